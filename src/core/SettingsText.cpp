@@ -154,8 +154,8 @@ void writeInPlace(const std::string& target, const std::string& shownPath, std::
 
 FileDescriptor createTemporaryBeside(const std::string& target, std::string& tempPath)
 {
-    std::random_device seed;
-    std::mt19937 gen(seed());
+    std::random_device entropy;
+    std::mt19937 gen(entropy());
     const std::string prefix = directoryOf(target) + "/." + fileNameOf(target) + ".";
     for (int attempt = 0; attempt < 16; ++attempt) {
         tempPath = prefix + std::to_string(::getpid()) + "-" + std::to_string(gen() % 1000000u) + ".tmp";
