@@ -16,6 +16,7 @@ namespace {
 
 const QByteArray comeForward = "raise\n";
 constexpr int peerTimeoutMs = 2000;
+constexpr qint64 maxRequest = 64;
 
 QString baseName(const QString& title)
 {
@@ -91,6 +92,12 @@ void OneInstance::listen(const QString& name)
         while (QLocalSocket* peer = server_->nextPendingConnection()) {
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
             connect(peer, &QLocalSocket::readyRead, this, [peer] {
+                // Anyone on the machine can connect; a peer that sends more
+                // than a request is dropped rather than buffered.
+                if (!peer->canReadLine() && peer->bytesAvailable() > maxRequest) {
+                    peer->abort();
+                    return;
+                }
                 while (peer->canReadLine()) {
                     if (peer->readLine() != comeForward)
                         continue;
