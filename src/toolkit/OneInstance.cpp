@@ -8,7 +8,9 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace vistrel::ui {
 
@@ -18,6 +20,15 @@ const QByteArray comeForward = "raise\n";
 constexpr int peerTimeoutMs = 2000;
 constexpr qint64 maxRequest = 64;
 
+QString userId()
+{
+#ifdef Q_OS_UNIX
+    return QString::number(::getuid());
+#else
+    return qEnvironmentVariable("USERNAME");
+#endif
+}
+
 QString baseName(const QString& title)
 {
     QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -25,7 +36,7 @@ QString baseName(const QString& title)
         dir = QDir::tempPath();
     // The temporary folder is shared by all users; the user id keeps their
     // copies apart.
-    return QDir(dir).filePath(title + QLatin1Char('-') + QString::number(::getuid()));
+    return QDir(dir).filePath(title + QLatin1Char('-') + userId());
 }
 
 } // namespace
