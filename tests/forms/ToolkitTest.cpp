@@ -9,10 +9,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -28,13 +28,7 @@ public:
     int closeQueries = 0;
     int closes = 0;
     bool refuseClose = false;
-    std::function<void()> onCreate;
 
-    void FormCreate() override
-    {
-        if (onCreate)
-            onCreate();
-    }
     void FormActivate() override { ++activations; }
     void FormCloseQuery(bool& canClose) override
     {
@@ -54,8 +48,8 @@ public:
     ConstructionFails() { throw Error("Konstruktor-Fehler!"); }
 };
 
-// Calls `act` on the modal widget once one is open; gives up after two seconds
-// so that a test never hangs on a box it failed to open.
+// Calls `act` on the modal widget once one is open, looking for two seconds
+// at most so that no timer outlives a test whose box never opened.
 void whenModalOpens(std::function<void(QWidget*)> act, int triesLeft = 200)
 {
     QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
