@@ -13,13 +13,15 @@ public:
     SettingsText();
 
     const std::string& text() const { return text_; }
+    // Line breaks are made CR LF as load() does.
     void setText(std::string text);
 
     int lineCount() const;
     // The text of a line; empty when the line does not exist.
     std::string line(int index) const;
     // Replaces a line that exists; a line that does not exist is left alone
-    // and no line break is ever added or removed.
+    // and no line break is ever added or removed. Throws Error for a value
+    // that holds CR or LF, leaving the text unchanged.
     void setLine(int index, const std::string& value);
 
     // Reads a whole file, turning LF, lone CR and CR LF into CR LF. A text of
@@ -33,7 +35,8 @@ public:
     // interrupted save never leaves the file emptied or cut short.
     // Throws FileCreateError ("Datei <path> kann nicht erstellt werden") when
     // the file cannot be created and StreamWriteError ("Stream-Write-Fehler")
-    // when it cannot be written completely.
+    // when it cannot be written completely. A write-protected file is not
+    // replaced; a writable file in a read-only folder is written in place.
     void save(const std::string& path) const;
 
 private:
@@ -41,11 +44,13 @@ private:
 };
 
 // Start-up: load the settings file; when it is missing, create it holding the
-// current text. An existing file that cannot be read is left alone. Throws
-// what save() throws when the file cannot be created.
+// current text. An existing file that cannot be read is left alone and the
+// text keeps its value. Throws what save() throws when the file cannot be
+// created.
 void loadOrCreateSettings(SettingsText& settings, const std::string& path);
 
-// The running executable's full path (/proc/self/exe resolved).
+// The running executable's full path (/proc/self/exe resolved). Throws Error
+// when it cannot be found.
 std::string executablePath();
 
 // "Vistrel.ini" beside the executable when its folder is writable, else in

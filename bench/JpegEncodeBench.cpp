@@ -1,0 +1,99 @@
+// The bare encode of pixels already in memory: the floor that a whole export
+// of a screenshot is measured against. The plain sequence beside it builds a
+// fresh compression object and library-owned memory destination per picture,
+// which shows what reusing both in JpegEncoder saves.
+#include "core/JpegEncoder.h"
+#include "core/Picture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Smooth shading with mid-frequency detail and a little noise, closer to a
+// rendered game scene than a flat or purely random picture.
+vistrel::Picture photoLike(int width, int height)
+{
+    vistrel::Picture p;
+    p.resize(width, height);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = p.row(y);
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = static_cast<int>(seed >> 28) - 8;
+            const double fx = static_cast<double>(x) / width;
+            const double fy = static_cast<double>(y) / height;
+            const double detail = 40 * std::sin(x * 0.05 + std::sin(y * 0.03) * 3) * std::cos(y * 0.07);
+            const auto clamp = [](double v) {
+                return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+            };
+            row[3 * x] = clamp(60 + 120 * fy + detail + noise);
+            row[3 * x + 1] = clamp(90 + 80 * fx * fy + detail * 0.5 + noise);
+            row[3 * x + 2] = clamp(150 - 90 * fx + detail * 0.8 + noise);
+        }
+    }
+    return p;
+}
+
+void BM_JpegEncoderReused(benchmark::State& state)
+{
+    const vistrel::Picture picture = photoLike(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    vistrel::JpegEncoder encoder;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = encoder.encode(picture).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["jpeg_kB"] = static_cast<double>(bytes) / 1024;
+}
+
+void BM_PlainLibjpegFreshMemDest(benchmark::State& state)
+{
+    const vistrel::Picture picture = photoLike(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    unsigned long bytes = 0;
+    for (auto _ : state) {
+        jpeg_compress_struct cinfo{};
+        jpeg_error_mgr err{};
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_compress(&cinfo);
+        unsigned char* buffer = nullptr;
+        bytes = 0;
+        jpeg_mem_dest(&cinfo, &buffer, &bytes);
+        cinfo.image_width = static_cast<JDIMENSION>(picture.width());
+        cinfo.image_height = static_cast<JDIMENSION>(picture.height());
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_EXT_BGR;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, 90, TRUE);
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(picture.row(static_cast<int>(cinfo.next_scanline)));
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        benchmark::DoNotOptimize(buffer);
+        std::free(buffer);
+    }
+    state.counters["jpeg_kB"] = static_cast<double>(bytes) / 1024;
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({640, 480})->Args({1024, 768})->Args({1920, 1080})->Args({3840, 2160});
+    b->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_JpegEncoderReused)->Apply(sizes);
+BENCHMARK(BM_PlainLibjpegFreshMemDest)->Apply(sizes);
+
+BENCHMARK_MAIN();

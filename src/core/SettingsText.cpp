@@ -1,0 +1,333 @@
+#include "core/SettingsText.h"
+
+#include "core/Errors.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vistrel {
+
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+constexpr std::string_view kFileName = "Vistrel.ini";
+
+// Every LF, every CR not followed by LF and every CR LF becomes CR LF, so the
+// text only ever holds one kind of line break and the line rules stay simple.
+std::string withCrLf(std::string_view in)
+{
+    std::string out;
+    out.reserve(in.size() + in.size() / 16);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '\r') {
+            if (i + 1 < in.size() && in[i + 1] == '\n')
+                ++i;
+            out += kLineBreak;
+        } else if (c == '\n') {
+            out += kLineBreak;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Offset of the first character of a line, or npos when the line does not exist.
+std::size_t lineStart(const std::string& text, int index)
+{
+    if (index < 0)
+        return std::string::npos;
+    std::size_t pos = 0;
+    for (int i = 0; i < index; ++i) {
+        pos = text.find(kLineBreak, pos);
+        if (pos == std::string::npos)
+            return pos;
+        pos += kLineBreak.size();
+    }
+    return pos;
+}
+
+std::size_t lineEnd(const std::string& text, std::size_t start)
+{
+    const std::size_t end = text.find(kLineBreak, start);
+    return end == std::string::npos ? text.size() : end;
+}
+
+std::string cannotCreate(const std::string& path)
+{
+    return "Datei " + path + " kann nicht erstellt werden";
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    // Closes now so that a failing close (delayed write errors on some file
+    // systems) is seen by the caller.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A link to the settings file (kept with the user's other configuration, for
+// instance) stays a link: the new content replaces the file it points to.
+std::string resolvedTarget(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return path;
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
+// Old behaviour, kept where the file cannot be replaced as a whole (its
+// folder is read-only, or it is not a regular file): empty it and write.
+void writeInPlace(const std::string& target, const std::string& shownPath, std::string_view bytes)
+{
+    FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.isOpen())
+        throw FileCreateError(cannotCreate(shownPath));
+    if (!writeAll(fd.get(), bytes) || !fd.close())
+        throw StreamWriteError("Stream-Write-Fehler");
+}
+
+FileDescriptor createTemporaryBeside(const std::string& target, std::string& tempPath)
+{
+    std::random_device entropy;
+    std::mt19937 gen(entropy());
+    const std::string prefix = directoryOf(target) + "/." + fileNameOf(target) + ".";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        tempPath = prefix + std::to_string(::getpid()) + "-" + std::to_string(gen() % 1000000u) + ".tmp";
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return FileDescriptor(fd);
+    }
+    return FileDescriptor(-1);
+}
+
+} // namespace
+
+SettingsText::SettingsText() : text_(kLineBreak) {}
+
+void SettingsText::setText(std::string text)
+{
+    text_ = withCrLf(text);
+}
+
+int SettingsText::lineCount() const
+{
+    int count = 1;
+    for (std::size_t pos = text_.find(kLineBreak); pos != std::string::npos;
+         pos = text_.find(kLineBreak, pos + kLineBreak.size()))
+        ++count;
+    return count;
+}
+
+std::string SettingsText::line(int index) const
+{
+    const std::size_t start = lineStart(text_, index);
+    if (start == std::string::npos)
+        return {};
+    return text_.substr(start, lineEnd(text_, start) - start);
+}
+
+void SettingsText::setLine(int index, const std::string& value)
+{
+    // Linux allows line breaks in folder names. Stored as they are, they would
+    // split the line and move every following setting down by one.
+    if (value.find_first_of("\r\n") != std::string::npos)
+        throw Error("The folder name " + value + " holds a line break and cannot be stored in the settings");
+    const std::size_t start = lineStart(text_, index);
+    if (start == std::string::npos)
+        return;
+    text_.replace(start, lineEnd(text_, start) - start, value);
+}
+
+void SettingsText::load(const std::string& path)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isOpen())
+        throw Error("Datei " + path + " kann nicht geöffnet werden");
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Error("Stream-Read-Fehler");
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string text = withCrLf(bytes);
+    // With fewer than two lines the Half-Life directory would have no line to
+    // be stored in, and the program would ask for it at every activation.
+    if (text.find(kLineBreak) == std::string::npos)
+        text += kLineBreak;
+    text_ = std::move(text);
+}
+
+void SettingsText::save(const std::string& path) const
+{
+    const std::string target = resolvedTarget(path);
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        writeInPlace(target, path, text_);
+        return;
+    }
+    // Replacing the file by a rename would go around its write protection.
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        throw FileCreateError(cannotCreate(path));
+
+    std::string tempPath;
+    FileDescriptor fd = createTemporaryBeside(target, tempPath);
+    if (!fd.isOpen()) {
+        // A read-only folder can still hold a writable settings file.
+        if (exists) {
+            writeInPlace(target, path, text_);
+            return;
+        }
+        throw FileCreateError(cannotCreate(path));
+    }
+    if (exists)
+        ::fchmod(fd.get(), st.st_mode & 07777);
+    if (!writeAll(fd.get(), text_) || ::fsync(fd.get()) != 0 || !fd.close()) {
+        ::unlink(tempPath.c_str());
+        throw StreamWriteError("Stream-Write-Fehler");
+    }
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+        ::unlink(tempPath.c_str());
+        throw FileCreateError(cannotCreate(path));
+    }
+    FileDescriptor dir(::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.isOpen())
+        ::fsync(dir.get());
+}
+
+void loadOrCreateSettings(SettingsText& settings, const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        settings.save(path);
+        return;
+    }
+    try {
+        settings.load(path);
+    } catch (const Error&) {
+        // A file that is there but cannot be read may hold settings worth
+        // keeping; it is left for the user to put right.
+    }
+}
+
+std::string executablePath()
+{
+    std::error_code ec;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        throw Error("The program's own path cannot be found");
+    return path.string();
+}
+
+std::string settingsFilePath(const std::string& executablePath)
+{
+    const std::size_t slash = executablePath.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : executablePath.substr(0, slash + 1);
+    if (::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0)
+        return dir + std::string(kFileName);
+
+    // An installed copy sits in a folder the user may not write to.
+    std::string configHome;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+        configHome = xdg;
+    } else {
+        std::string home;
+        if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0')
+            home = h;
+        else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
+            home = pw->pw_dir;
+        configHome = home + "/.config";
+    }
+    const std::string folder = configHome + "/Vistrel";
+    // A folder that cannot be made shows up as the save's own error, which
+    // names the whole path.
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder + "/" + std::string(kFileName);
+}
+
+std::string applicationTitle(const std::string& executablePath)
+{
+    std::string title = fileNameOf(executablePath);
+    title = title.substr(0, title.find('.'));
+    for (std::size_t i = 1; i < title.size(); ++i) {
+        if (title[i] >= 'A' && title[i] <= 'Z')
+            title[i] = static_cast<char>(title[i] - 'A' + 'a');
+    }
+    return title;
+}
+
+} // namespace vistrel
