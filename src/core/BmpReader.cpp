@@ -364,7 +364,9 @@ void BmpReader::readFile(const std::string& path, Picture& out)
 
 std::size_t BmpReader::load(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO given a .bmp name fails below instead of
+    // waiting for a writer; reads of a regular file are not affected.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw InvalidBitmapError("Cannot open " + path);
     const Descriptor guard(fd);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using vistrel::BmpReader;
 using vistrel::InvalidBitmapError;
 using vistrel::Picture;
@@ -307,12 +309,14 @@ TEST(BmpReader, CutShortFileAfterALargerOneStillFails)
                  InvalidBitmapError);
 }
 
-TEST(BmpReader, MissingFileOrFolderFailsNamingThePath)
+TEST(BmpReader, MissingFileFolderOrPipeFailsNamingThePath)
 {
     TempDir dir;
+    const std::string pipe = dir.file("pipe.bmp");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     BmpReader reader;
     Picture p;
-    for (const std::string& path : {dir.file("gone.bmp"), dir.str()}) {
+    for (const std::string& path : {dir.file("gone.bmp"), dir.str(), pipe}) {
         SCOPED_TRACE(path);
         try {
             reader.readFile(path, p);
