@@ -14,12 +14,12 @@ inline vistrel::Picture photoLike(int width, int height)
 {
     vistrel::Picture p;
     p.resize(width, height);
-    std::uint32_t seed = 12345;
+    std::uint32_t noiseState = 12345;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = p.row(y);
         for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = static_cast<int>(seed >> 28) - 8;
+            noiseState = noiseState * 1664525u + 1013904223u;
+            const int noise = static_cast<int>(noiseState >> 28) - 8;
             const double fx = static_cast<double>(x) / width;
             const double fy = static_cast<double>(y) / height;
             const double detail = 40 * std::sin(x * 0.05 + std::sin(y * 0.03) * 3) * std::cos(y * 0.07);
