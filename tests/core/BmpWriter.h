@@ -23,7 +23,8 @@
 //   compression     kBiRgb, kBiRle8, kBiRle4, kBiBitFields (or any number)
 //   planes          the planes field
 //   palette         colour table entries, 0xRRGGBB
-//   coloursUsed     the info header's "colours used" field (0: the full table)
+//   coloursUsed     the info header's "colours used" field; by default the
+//                   palette's length, or 0 when it is empty or holds 2^bpp
 //   masks           red, green, blue masks, written for kBiBitFields: after a
 //                   40-byte header, else in the header's own fields
 //   pixels          one value per pixel, top row first: the index for 1 to 8
@@ -75,7 +76,7 @@ struct Bmp {
     std::uint32_t compression = kBiRgb;
     std::uint16_t planes = 1;
     std::vector<std::uint32_t> palette;
-    std::uint32_t coloursUsed = 0;
+    std::optional<std::uint32_t> coloursUsed;
     std::array<std::uint32_t, 3> masks{};
     std::vector<std::uint32_t> pixels;
     std::vector<std::uint8_t> raw;
@@ -177,7 +178,9 @@ inline std::string build(const Bmp& b)
         add32(header, b.imageSize.value_or(static_cast<std::uint32_t>(pixels.size())));
         add32(header, 2835); // 72 dpi
         add32(header, 2835);
-        add32(header, b.coloursUsed);
+        const bool fullTable = b.bpp < 32 && b.palette.size() == (std::size_t{1} << b.bpp);
+        add32(header, b.coloursUsed.value_or(
+                          b.palette.empty() || fullTable ? 0 : static_cast<std::uint32_t>(b.palette.size())));
         add32(header, 0);
         if (b.headerSize > 40) {
             std::string rest(b.headerSize - 40, '\0');
