@@ -11,9 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -68,6 +70,20 @@ void BM_BmpDecode(benchmark::State& state)
     }
 }
 
+// Reading the file and decoding it: what an export adds to the encode.
+void BM_BmpReadFile(benchmark::State& state)
+{
+    const int bpp = static_cast<int>(state.range(0));
+    const std::string path = writeTemp(screenshotBmp(bpp), bpp);
+    vistrel::BmpReader reader;
+    vistrel::Picture picture;
+    for (auto _ : state) {
+        reader.readFile(path, picture);
+        benchmark::DoNotOptimize(picture.pixels().data());
+    }
+    std::filesystem::remove(path);
+}
+
 void BM_EncodeOnly(benchmark::State& state)
 {
     const std::string bytes = screenshotBmp(static_cast<int>(state.range(0)));
@@ -93,13 +109,17 @@ void BM_ExportScreenshot(benchmark::State& state)
     std::filesystem::remove(path);
 }
 
+// The machine is shared while these run; the fastest repetition shows the
+// cost itself, the others add whatever else was running.
 void depths(benchmark::internal::Benchmark* b)
 {
     b->Arg(24)->Arg(8)->ArgName("bpp")->Unit(benchmark::kMillisecond);
+    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 } // namespace
 
 BENCHMARK(BM_BmpDecode)->Apply(depths);
+BENCHMARK(BM_BmpReadFile)->Apply(depths);
 BENCHMARK(BM_EncodeOnly)->Apply(depths);
 BENCHMARK(BM_ExportScreenshot)->Apply(depths);
