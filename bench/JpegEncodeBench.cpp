@@ -2,6 +2,8 @@
 // of a screenshot is measured against. The plain sequence beside it builds a
 // fresh compression object and library-owned memory destination per picture,
 // which shows what reusing both in JpegEncoder saves.
+#include "PhotoLike.h"
+
 #include "core/JpegEncoder.h"
 #include "core/Picture.h"
 
@@ -16,31 +18,7 @@
 
 namespace {
 
-// Smooth shading with mid-frequency detail and a little noise, closer to a
-// rendered game scene than a flat or purely random picture.
-vistrel::Picture photoLike(int width, int height)
-{
-    vistrel::Picture p;
-    p.resize(width, height);
-    std::uint32_t seed = 12345;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = p.row(y);
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = static_cast<int>(seed >> 28) - 8;
-            const double fx = static_cast<double>(x) / width;
-            const double fy = static_cast<double>(y) / height;
-            const double detail = 40 * std::sin(x * 0.05 + std::sin(y * 0.03) * 3) * std::cos(y * 0.07);
-            const auto clamp = [](double v) {
-                return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-            };
-            row[3 * x] = clamp(60 + 120 * fy + detail + noise);
-            row[3 * x + 1] = clamp(90 + 80 * fx * fy + detail * 0.5 + noise);
-            row[3 * x + 2] = clamp(150 - 90 * fx + detail * 0.8 + noise);
-        }
-    }
-    return p;
-}
+using vistrel::bench::photoLike;
 
 void BM_JpegEncoderReused(benchmark::State& state)
 {

@@ -1,0 +1,475 @@
+#include "core/BmpReader.h"
+
+#include "core/Errors.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vistrel {
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+// Info headers at least this long hold the bit masks in fields of their own;
+// a bare 40-byte header is followed by them instead.
+constexpr std::uint32_t kHeaderWithMasks = 52;
+constexpr std::size_t kMaskBytes = 12;
+
+enum : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
+
+constexpr const char* kCutShort = "Bitmap data is cut short";
+constexpr const char* kOutside = "Compressed bitmap data runs outside the picture";
+constexpr const char* kNotInTable = "Bitmap uses a colour that is not in its colour table";
+
+[[noreturn]] void fail(const char* message)
+{
+    throw InvalidBitmapError(message);
+}
+
+std::uint16_t le16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+// What the headers say, already checked against the size of the data: every
+// pointer and length here lies inside it.
+struct Layout {
+    std::int64_t width = 0;
+    std::int64_t height = 0; // rows, positive whatever their order
+    bool topDown = false;
+    unsigned bpp = 0;
+    std::uint32_t compression = kRgb;
+    std::array<std::uint32_t, 3> masks{}; // red, green, blue
+    std::size_t rowSize = 0;
+    const std::uint8_t* table = nullptr;
+    std::size_t tableEntries = 0;
+    std::size_t entrySize = 0;
+    const std::uint8_t* pixels = nullptr;
+    std::size_t pixelBytes = 0;
+};
+
+Layout parse(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2 || data[0] != 'B' || data[1] != 'M')
+        fail("Not a valid bitmap");
+    if (size < kFileHeaderSize + 4)
+        fail("Bitmap header is cut short");
+    const std::uint32_t headerSize = le32(data + kFileHeaderSize);
+    if (headerSize != kCoreHeaderSize && headerSize < kInfoHeaderSize)
+        fail("Bitmap header is not supported");
+    if (headerSize > size - kFileHeaderSize)
+        fail("Bitmap header is cut short");
+
+    const std::uint8_t* h = data + kFileHeaderSize;
+    Layout l;
+    unsigned planes = 0;
+    std::uint32_t imageSize = 0;
+    std::uint32_t coloursUsed = 0;
+    if (headerSize == kCoreHeaderSize) {
+        l.width = le16(h + 4);
+        l.height = le16(h + 6);
+        planes = le16(h + 8);
+        l.bpp = le16(h + 10);
+        l.entrySize = 3;
+    } else {
+        l.width = static_cast<std::int32_t>(le32(h + 4));
+        const std::int64_t height = static_cast<std::int32_t>(le32(h + 8));
+        l.topDown = height < 0;
+        l.height = l.topDown ? -height : height;
+        planes = le16(h + 12);
+        l.bpp = le16(h + 14);
+        l.compression = le32(h + 16);
+        imageSize = le32(h + 20);
+        coloursUsed = le32(h + 32);
+        l.entrySize = 4;
+    }
+
+    if (planes != 1)
+        fail("Bitmap must have exactly one colour plane");
+    if (l.width < 0)
+        fail("Bitmap has a negative width");
+    const bool rle = l.compression == kRle8 || l.compression == kRle4;
+    switch (l.compression) {
+    case kRgb:
+        if (l.bpp != 1 && l.bpp != 4 && l.bpp != 8 && l.bpp != 16 && l.bpp != 24 && l.bpp != 32)
+            fail("Bitmap has an unsupported number of bits per pixel");
+        break;
+    case kRle8:
+    case kRle4:
+        if (l.bpp != (l.compression == kRle8 ? 8u : 4u))
+            fail("Bitmap compression does not match its bits per pixel");
+        break;
+    case kBitFields:
+        if (l.bpp != 16 && l.bpp != 32)
+            fail("Bitmap compression does not match its bits per pixel");
+        break;
+    default:
+        fail("Bitmap compression is not supported");
+    }
+    // Compressed rows are addressed from the bottom; the format has no top-down form of them.
+    if (rle && l.topDown)
+        fail("Compressed bitmap cannot be stored top-down");
+    if (l.width > BmpReader::kMaxSide || l.height > BmpReader::kMaxSide ||
+        l.width * l.height > BmpReader::kMaxPixels)
+        fail("Bitmap is too large");
+
+    std::size_t tableAt = kFileHeaderSize + headerSize;
+    if (l.compression == kBitFields) {
+        const std::uint8_t* m = nullptr;
+        if (headerSize == kInfoHeaderSize) {
+            if (size - tableAt < kMaskBytes)
+                fail("Bitmap header is cut short");
+            m = data + tableAt;
+            tableAt += kMaskBytes;
+        } else if (headerSize >= kHeaderWithMasks) {
+            m = h + kInfoHeaderSize;
+        } else {
+            fail("Bitmap header is not supported");
+        }
+        l.masks = {le32(m), le32(m + 4), le32(m + 8)};
+    } else if (l.bpp == 16) {
+        l.masks = {0x7C00, 0x03E0, 0x001F};
+    } else if (l.bpp == 32) {
+        l.masks = {0xFF0000, 0x00FF00, 0x0000FF};
+    }
+
+    // Deeper pictures may carry an optional table as a hint for old displays; the
+    // pixel-data offset steps over it.
+    if (l.bpp <= 8) {
+        const std::uint32_t possible = 1u << l.bpp;
+        if (coloursUsed > possible)
+            fail("Bitmap has more colours than its bits per pixel allow");
+        l.tableEntries = coloursUsed != 0 ? coloursUsed : possible;
+        if (l.tableEntries * l.entrySize > size - tableAt)
+            fail("Bitmap colour table is cut short");
+        l.table = data + tableAt;
+        tableAt += l.tableEntries * l.entrySize;
+    }
+
+    const std::uint32_t offset = le32(data + 10);
+    if (offset < tableAt || offset > size)
+        fail("Bitmap pixel data offset is not valid");
+    const std::size_t available = size - offset;
+    if (imageSize > available)
+        fail(kCutShort);
+
+    l.rowSize = static_cast<std::size_t>((l.width * l.bpp + 31) / 32 * 4);
+    if (rle) {
+        l.pixelBytes = imageSize != 0 ? imageSize : available;
+    } else {
+        const std::uint64_t needed = std::uint64_t{l.rowSize} * static_cast<std::uint64_t>(l.height);
+        if (needed > available)
+            fail(kCutShort);
+        l.pixelBytes = static_cast<std::size_t>(needed);
+    }
+    l.pixels = data + offset;
+    return l;
+}
+
+// The colour table spread over all 256 possible indices, so that mapping an
+// index needs no bounds check once its row is known to stay below `count`.
+struct Palette {
+    std::array<std::uint8_t, 256 * 3> bgr{};
+    unsigned count = 0;
+    bool full = false; // every index the bit depth can express has an entry
+};
+
+Palette makePalette(const Layout& l)
+{
+    Palette p;
+    p.count = static_cast<unsigned>(l.tableEntries);
+    p.full = l.tableEntries == (std::size_t{1} << l.bpp);
+    for (std::size_t i = 0; i < l.tableEntries; ++i)
+        std::memcpy(&p.bgr[i * 3], l.table + i * l.entrySize, 3); // entries are blue, green, red[, unused]
+    return p;
+}
+
+void mapIndices(const std::uint8_t* indices, std::size_t n, const Palette& p, std::uint8_t* dst)
+{
+    if (!p.full) {
+        std::uint8_t highest = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            highest = std::max(highest, indices[i]);
+        if (highest >= p.count)
+            fail(kNotInTable);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        std::memcpy(dst + i * 3, &p.bgr[std::size_t{indices[i]} * 3], 3);
+}
+
+// One colour channel of a 16- or 32-bit pixel and how its bits scale to 8.
+// Scaling rather than shifting makes full intensity 255 at any width (a 5-bit
+// 0x1F becomes 255, not 248).
+struct Channel {
+    std::uint32_t mask = 0;
+    unsigned shift = 0;
+    std::uint32_t max = 0;
+    std::array<std::uint8_t, 256> table{};
+
+    explicit Channel(std::uint32_t m) : mask(m)
+    {
+        if (m == 0)
+            return; // an absent channel reads as 0
+        shift = static_cast<unsigned>(std::countr_zero(m));
+        max = m >> shift;
+        if ((max & (max + 1)) != 0)
+            fail("Bitmap has a colour mask that is not valid");
+        if (max < table.size()) {
+            for (std::uint32_t v = 0; v <= max; ++v)
+                table[v] = scale(v);
+        }
+    }
+    std::uint8_t scale(std::uint32_t v) const
+    {
+        return static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max / 2) / max);
+    }
+    std::uint8_t operator()(std::uint32_t pixel) const
+    {
+        const std::uint32_t v = (pixel & mask) >> shift;
+        return max < table.size() ? table[v] : scale(v);
+    }
+};
+
+// Runs `convert(sourceRow, pictureRow)` for every stored row in picture order.
+template <class Convert>
+void eachRow(const Layout& l, Picture& out, Convert convert)
+{
+    for (std::int64_t y = 0; y < l.height; ++y) {
+        const std::uint8_t* src = l.pixels + l.rowSize * static_cast<std::size_t>(y);
+        const auto row = static_cast<int>(l.topDown ? y : l.height - 1 - y);
+        convert(src, out.row(row));
+    }
+}
+
+void decodeRle(const Layout& l, const Palette& p, Picture& out)
+{
+    const std::int64_t w = l.width;
+    const std::int64_t h = l.height;
+    const bool four = l.compression == kRle4;
+
+    std::uint8_t* top = out.row(0);
+    for (std::int64_t x = 0; x < w; ++x)
+        std::memcpy(top + x * 3, p.bgr.data(), 3);
+    for (int y = 1; y < h; ++y)
+        std::memcpy(out.row(y), top, out.stride());
+
+    auto checkIndex = [&p](unsigned index) {
+        if (index >= p.count)
+            fail(kNotInTable);
+    };
+    const std::uint8_t* s = l.pixels;
+    const std::size_t n = l.pixelBytes;
+    std::size_t i = 0;
+    std::int64_t x = 0;
+    std::int64_t y = 0; // counted from the bottom row
+    for (;;) {
+        if (n - i < 2) {
+            // A stream that has ended its last row is complete even without the end mark.
+            if (y == h)
+                return;
+            fail(kCutShort);
+        }
+        const unsigned count = s[i];
+        const unsigned value = s[i + 1];
+        i += 2;
+        if (count > 0) {
+            if (y >= h || count > w - x)
+                fail(kOutside);
+            const unsigned first = four ? value >> 4 : value;
+            const unsigned second = four ? value & 0x0F : value;
+            checkIndex(first);
+            if (count > 1)
+                checkIndex(second);
+            std::uint8_t* d = out.row(static_cast<int>(h - 1 - y)) + x * 3;
+            for (unsigned k = 0; k < count; ++k)
+                std::memcpy(d + k * 3, &p.bgr[(k & 1 ? second : first) * 3], 3);
+            x += count;
+            continue;
+        }
+        switch (value) {
+        case 0: // end of line
+            if (y >= h)
+                fail(kOutside);
+            x = 0;
+            ++y;
+            break;
+        case 1: // end of bitmap
+            return;
+        case 2: { // delta: move right and up without setting pixels
+            if (n - i < 2)
+                fail(kCutShort);
+            const std::int64_t dx = s[i];
+            const std::int64_t dy = s[i + 1];
+            i += 2;
+            if (dx > w - x || dy >= h - y)
+                fail(kOutside);
+            x += dx;
+            y += dy;
+            break;
+        }
+        default: { // absolute run of `value` indices, padded to a 16-bit boundary
+            const std::size_t bytes = four ? (value + 1) / 2 : value;
+            const std::size_t padded = bytes + (bytes & 1);
+            if (n - i < padded)
+                fail(kCutShort);
+            if (y >= h || value > w - x)
+                fail(kOutside);
+            const std::uint8_t* src = s + i;
+            std::uint8_t* d = out.row(static_cast<int>(h - 1 - y)) + x * 3;
+            for (unsigned k = 0; k < value; ++k) {
+                const unsigned index =
+                    four ? (k & 1 ? src[k / 2] & 0x0F : src[k / 2] >> 4) : src[k];
+                checkIndex(index);
+                std::memcpy(d + k * 3, &p.bgr[index * 3], 3);
+            }
+            x += value;
+            i += padded;
+            break;
+        }
+        }
+    }
+}
+
+// Closes a descriptor on every way out, a failed allocation included.
+struct Descriptor {
+    int fd;
+    explicit Descriptor(int f) : fd(f) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { ::close(fd); }
+};
+
+} // namespace
+
+void BmpReader::readFile(const std::string& path, Picture& out)
+{
+    const std::size_t size = load(path);
+    decode(file_.data(), size, out);
+}
+
+std::size_t BmpReader::load(const std::string& path)
+{
+    // Non-blocking, so that a FIFO given a .bmp name fails below instead of
+    // waiting for a writer; reads of a regular file are not affected.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw InvalidBitmapError("Cannot open " + path);
+    const Descriptor guard(fd);
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw InvalidBitmapError("Cannot read " + path);
+    if (st.st_size > kMaxFileSize)
+        throw InvalidBitmapError("File is too large for a bitmap: " + path);
+    const auto expected = static_cast<std::size_t>(st.st_size);
+    if (file_.size() < expected)
+        file_.resize(expected);
+
+    std::size_t got = 0;
+    while (got < expected) {
+        const ssize_t n = ::read(fd, file_.data() + got, expected - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw InvalidBitmapError("Cannot read " + path);
+        }
+        if (n == 0)
+            break; // shrank since fstat: what is there decodes, or fails as cut short
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+void BmpReader::decode(const std::uint8_t* data, std::size_t size, Picture& out)
+{
+    if (size == 0) {
+        out.clear();
+        return;
+    }
+    const Layout l = parse(data, size);
+    out.resize(static_cast<int>(l.width), static_cast<int>(l.height));
+    if (out.isEmpty())
+        return;
+
+    const auto width = static_cast<std::size_t>(l.width);
+    if (l.compression == kRle8 || l.compression == kRle4) {
+        decodeRle(l, makePalette(l), out);
+        return;
+    }
+    switch (l.bpp) {
+    case 1:
+    case 4: {
+        const Palette p = makePalette(l);
+        if (indices_.size() < width)
+            indices_.resize(width);
+        std::uint8_t* idx = indices_.data();
+        const unsigned bpp = l.bpp;
+        eachRow(l, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+            if (bpp == 1) {
+                for (std::size_t x = 0; x < width; ++x)
+                    idx[x] = (src[x / 8] >> (7 - x % 8)) & 1;
+            } else {
+                for (std::size_t x = 0; x < width; ++x)
+                    idx[x] = x % 2 ? src[x / 2] & 0x0F : src[x / 2] >> 4;
+            }
+            mapIndices(idx, width, p, dst);
+        });
+        break;
+    }
+    case 8: {
+        const Palette p = makePalette(l);
+        eachRow(l, out, [&](const std::uint8_t* src, std::uint8_t* dst) { mapIndices(src, width, p, dst); });
+        break;
+    }
+    case 24:
+        eachRow(l, out, [&](const std::uint8_t* src, std::uint8_t* dst) { std::memcpy(dst, src, width * 3); });
+        break;
+    case 16: {
+        const Channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]);
+        eachRow(l, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint32_t v = le16(src + x * 2);
+                dst[x * 3] = b(v);
+                dst[x * 3 + 1] = g(v);
+                dst[x * 3 + 2] = r(v);
+            }
+        });
+        break;
+    }
+    case 32:
+        if (l.masks == std::array<std::uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF}) {
+            eachRow(l, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+                for (std::size_t x = 0; x < width; ++x)
+                    std::memcpy(dst + x * 3, src + x * 4, 3);
+            });
+        } else {
+            const Channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]);
+            eachRow(l, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+                for (std::size_t x = 0; x < width; ++x) {
+                    const std::uint32_t v = le32(src + x * 4);
+                    dst[x * 3] = b(v);
+                    dst[x * 3 + 1] = g(v);
+                    dst[x * 3 + 2] = r(v);
+                }
+            });
+        }
+        break;
+    }
+}
+
+} // namespace vistrel

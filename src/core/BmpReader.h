@@ -1,0 +1,59 @@
+// Reads BMP screenshots into a 24-bit Picture.
+//
+// Accepted: a zero-length file (an empty picture); otherwise "BM", an OS/2 core
+// header or an info header of 40 bytes or more, one plane, 1/4/8 bits per pixel
+// with a colour table, 16 and 32 bits (plain or with red, green and blue bit
+// masks), 24 bits, RLE8 and RLE4, rows bottom-up or top-down.
+//
+// Every file is treated as hostile: sizes, offsets and counts are checked
+// before use, the picture is capped before anything is allocated, and a file
+// whose pixel data is shorter than its headers declare fails instead of
+// decoding with a black tail, because on Linux that is how a screenshot looks
+// while the game is still writing it.
+//
+// Choices where the format leaves room:
+// - A pixel index beyond the colour table fails the file; nothing is read
+//   outside the table.
+// - Pixels an RLE stream never sets get colour 0 of the table.
+// - An RLE run or delta that would leave the picture fails the file.
+// - Width 0 or height 0 in a valid file gives an empty picture that keeps
+//   the other side, so the size shows as e.g. "0 x 480".
+#pragma once
+
+#include "core/Picture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vistrel {
+
+class BmpReader {
+public:
+    // Limits for a decoded picture. They bound what a tiny hostile file can
+    // make us allocate (64 Mi pixels are 192 MiB of 24-bit rows) while leaving
+    // every real screen size far inside.
+    static constexpr std::int64_t kMaxSide = 32768;
+    static constexpr std::int64_t kMaxPixels = std::int64_t{64} << 20;
+    // Largest file read at all: the biggest picture at 32 bits plus headroom.
+    static constexpr std::int64_t kMaxFileSize = std::int64_t{512} << 20;
+
+    // Reads the whole file into a buffer kept for the next call, then decodes
+    // it. Throws InvalidBitmapError when the file cannot be opened or read, or
+    // is not a bitmap we accept.
+    void readFile(const std::string& path, Picture& out);
+
+    // Decodes a BMP file held in memory. Throws InvalidBitmapError on any
+    // fault. After a failure `out` holds unspecified pixels and size: a caller
+    // that must keep showing its previous picture decodes into another one.
+    void decode(const std::uint8_t* data, std::size_t size, Picture& out);
+
+private:
+    std::size_t load(const std::string& path);
+
+    std::vector<std::uint8_t> file_;
+    std::vector<std::uint8_t> indices_;
+};
+
+} // namespace vistrel

@@ -1,0 +1,330 @@
+#include "core/BmpReader.h"
+#include "core/Errors.h"
+
+#include "BmpSamples.h"
+#include "BmpWriter.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+using vistrel::BmpReader;
+using vistrel::InvalidBitmapError;
+using vistrel::Picture;
+using namespace vistrel::test;
+
+namespace vistrel::test {
+// Names the sample in test output instead of dumping its bytes.
+void PrintTo(const BmpSample& s, std::ostream* os)
+{
+    *os << s.name;
+}
+} // namespace vistrel::test
+
+namespace {
+
+const std::uint8_t* bytesOf(const std::string& s)
+{
+    return reinterpret_cast<const std::uint8_t*>(s.data());
+}
+
+std::vector<std::uint8_t> pixelsOf(const Picture& p)
+{
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < p.height() && p.width() > 0; ++y)
+        out.insert(out.end(), p.row(y), p.row(y) + p.stride());
+    return out;
+}
+
+std::vector<std::uint8_t> bgrOf(const std::vector<std::uint32_t>& rgb)
+{
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t c : rgb) {
+        out.push_back(static_cast<std::uint8_t>(c));
+        out.push_back(static_cast<std::uint8_t>(c >> 8));
+        out.push_back(static_cast<std::uint8_t>(c >> 16));
+    }
+    return out;
+}
+
+void expectPicture(const Picture& p, const BmpSample& s)
+{
+    ASSERT_EQ(p.width(), s.width);
+    ASSERT_EQ(p.height(), s.height);
+    EXPECT_EQ(pixelsOf(p), bgrOf(s.rgb));
+}
+
+class AcceptedBmp : public testing::TestWithParam<BmpSample> {};
+
+TEST_P(AcceptedBmp, DecodesPixelByPixel)
+{
+    const BmpSample& s = GetParam();
+    BmpReader reader;
+    Picture p;
+    reader.decode(bytesOf(s.bytes), s.bytes.size(), p);
+    expectPicture(p, s);
+}
+
+// A screenshot still being written is seen cut short; no length short of the
+// whole file may pass as a picture.
+TEST_P(AcceptedBmp, FailsWhenCutShortAnywhere)
+{
+    const BmpSample& s = GetParam();
+    BmpReader reader;
+    Picture p;
+    for (std::size_t len = 1; len < s.bytes.size(); ++len) {
+        const std::string cut = s.bytes.substr(0, len);
+        EXPECT_THROW(reader.decode(bytesOf(cut), cut.size(), p), InvalidBitmapError) << "length " << len;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, AcceptedBmp, testing::ValuesIn(bmpSamples()),
+                         [](const testing::TestParamInfo<BmpSample>& p) { return p.param.name; });
+
+const BmpSample& sample(const std::string& name)
+{
+    static const std::vector<BmpSample> all = bmpSamples();
+    for (const BmpSample& s : all) {
+        if (s.name == name)
+            return s;
+    }
+    throw std::logic_error("no sample " + name);
+}
+
+struct BadCase {
+    std::string name;
+    std::string bytes;
+};
+
+std::string patched32(std::string s, std::size_t at, std::uint32_t v)
+{
+    put32(s, at, v);
+    return s;
+}
+
+std::string patched16(std::string s, std::size_t at, std::uint32_t v)
+{
+    put16(s, at, v);
+    return s;
+}
+
+std::vector<BadCase> badCases()
+{
+    const std::string good24 = sample("24bit_bottom_up").bytes;
+    const std::string good8 = sample("8bit_bottom_up").bytes;
+    const std::string bitFields = sample("16bit_565_masks_after_header").bytes;
+    const std::uint32_t tableEnd8 = 14 + 40 + 256 * 4;
+
+    auto palettised = [](int bpp, std::uint32_t colours, std::vector<std::uint32_t> indices) {
+        Bmp b;
+        b.bpp = bpp;
+        b.width = static_cast<int>(indices.size());
+        b.height = 1;
+        b.palette.assign(palette16().begin(), palette16().begin() + colours);
+        b.coloursUsed = colours;
+        b.pixels = std::move(indices);
+        return build(b);
+    };
+    // A 4 x 2 RLE picture with four colours.
+    auto rle = [](std::uint32_t compression, std::vector<std::uint8_t> stream) {
+        Bmp b;
+        b.bpp = compression == kBiRle8 ? 8 : 4;
+        b.width = 4;
+        b.height = 2;
+        b.compression = compression;
+        b.palette.assign(palette16().begin(), palette16().begin() + 4);
+        b.coloursUsed = 4;
+        b.raw = std::move(stream);
+        return build(b);
+    };
+    auto sized = [](int w, int h, int bpp, std::uint32_t compression) {
+        Bmp b;
+        b.bpp = bpp;
+        b.compression = compression;
+        b.palette.assign(bpp <= 8 ? std::size_t{1} << bpp : 0, 0);
+        b.raw = {0, 1};
+        std::string s = build(b);
+        put32(s, field::width, static_cast<std::uint32_t>(w));
+        put32(s, field::height, static_cast<std::uint32_t>(h));
+        return s;
+    };
+    Bmp holeMask;
+    holeMask.bpp = 16;
+    holeMask.width = 1;
+    holeMask.height = 1;
+    holeMask.compression = kBiBitFields;
+    holeMask.masks = {0xF00F, 0x07E0, 0x001F};
+    holeMask.pixels = {0};
+    Bmp rleTopDown;
+    rleTopDown.bpp = 8;
+    rleTopDown.width = 2;
+    rleTopDown.height = 2;
+    rleTopDown.topDown = true;
+    rleTopDown.compression = kBiRle8;
+    rleTopDown.palette = {0, 0};
+    rleTopDown.coloursUsed = 2;
+    rleTopDown.raw = {0, 1};
+
+    return {
+        {"wrong_magic", patched16(good24, 0, 'B' | 'A' << 8)},
+        {"magic_reversed", patched16(good24, 0, 'M' | 'B' << 8)},
+        {"only_the_magic", "BM"},
+        {"one_byte_not_a_bitmap", "B"},
+        {"planes_2", patched16(good24, field::planes, 2)},
+        {"planes_0", patched16(good24, field::planes, 0)},
+        {"header_size_13", patched32(good24, field::headerSize, 13)},
+        {"header_size_39", patched32(good24, field::headerSize, 39)},
+        {"header_size_huge", patched32(good24, field::headerSize, 0xFFFFFFF0)},
+        {"header_size_past_the_file", patched32(good24, field::headerSize, 124)},
+        {"bits_per_pixel_0", patched16(good24, field::bpp, 0)},
+        {"bits_per_pixel_2", patched16(good8, field::bpp, 2)},
+        {"bits_per_pixel_64", patched16(good24, field::bpp, 64)},
+        {"rle8_on_4_bits", patched16(sample("rle8_every_escape").bytes, field::bpp, 4)},
+        {"rle4_on_8_bits", patched16(sample("rle4_every_escape").bytes, field::bpp, 8)},
+        {"bit_fields_on_24_bits", patched32(good24, field::compression, kBiBitFields)},
+        {"jpeg_compression", patched32(good24, field::compression, 4)},
+        {"unknown_compression", patched32(good24, field::compression, 0x12345678)},
+        {"bit_fields_in_a_44_byte_header", patched32(bitFields, field::headerSize, 44)},
+        {"bit_fields_masks_cut_short", bitFields.substr(0, 14 + 40 + 6)},
+        {"mask_with_a_hole", build(holeMask)},
+        {"negative_width", patched32(good24, field::width, static_cast<std::uint32_t>(-3))},
+        {"pixel_offset_beyond_the_file", patched32(good24, field::pixelOffset, static_cast<std::uint32_t>(good24.size() + 1))},
+        {"pixel_offset_huge", patched32(good24, field::pixelOffset, 0xFFFFFFFF)},
+        {"pixel_offset_zero", patched32(good24, field::pixelOffset, 0)},
+        {"pixel_offset_inside_the_header", patched32(good24, field::pixelOffset, 30)},
+        {"pixel_offset_inside_the_colour_table", patched32(good8, field::pixelOffset, tableEnd8 - 4)},
+        {"pixel_data_one_byte_short", good24.substr(0, good24.size() - 1)},
+        {"image_size_beyond_the_file", patched32(good24, field::imageSize, 24 + 1)},
+        {"giant_dimensions_tiny_file", sized(32768, 32768, 24, kBiRgb)},
+        {"width_above_the_cap", sized(40000, 1, 24, kBiRgb)},
+        {"height_above_the_cap", sized(1, 40000, 24, kBiRgb)},
+        {"height_most_negative", sized(1, 0x80000000, 24, kBiRgb)},
+        {"within_the_cap_but_not_in_the_file", sized(8000, 8000, 24, kBiRgb)},
+        {"rle_giant_with_only_an_end_mark", sized(32768, 32768, 8, kBiRle8)},
+        {"rle_with_negative_height", build(rleTopDown)},
+        {"colour_count_257", patched32(good8, field::coloursUsed, 257)},
+        {"colour_count_huge", patched32(good8, field::coloursUsed, 0xFFFFFFFF)},
+        {"colour_count_3_on_1_bit", patched32(sample("1bit_bottom_up").bytes, field::coloursUsed, 3)},
+        {"colour_table_cut_short_by_the_file", good8.substr(0, 14 + 40 + 100)},
+        {"index_beyond_table_8_bit", palettised(8, 5, {0, 4, 5})},
+        {"index_beyond_table_4_bit", palettised(4, 3, {15, 0, 1})},
+        {"index_beyond_table_1_bit", palettised(1, 1, {0, 0, 1})},
+        {"rle8_run_index_beyond_table", rle(kBiRle8, {2, 4, 0, 1})},
+        {"rle8_absolute_index_beyond_table", rle(kBiRle8, {0, 3, 1, 2, 9, 0, 0, 1})},
+        {"rle4_second_nibble_beyond_table", rle(kBiRle4, {2, 0x1F, 0, 1})},
+        {"rle_run_past_the_right_edge", rle(kBiRle8, {5, 1, 0, 1})},
+        {"rle_run_past_the_right_edge_after_a_run", rle(kBiRle8, {3, 1, 2, 1, 0, 1})},
+        {"rle_absolute_run_past_the_right_edge", rle(kBiRle8, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1})},
+        {"rle4_absolute_run_past_the_right_edge", rle(kBiRle4, {0, 5, 0x11, 0x11, 0x10, 0, 0, 1})},
+        {"rle_run_after_the_last_row", rle(kBiRle8, {0, 0, 0, 0, 1, 1, 0, 1})},
+        {"rle_end_of_line_past_the_last_row", rle(kBiRle8, {0, 0, 0, 0, 0, 0, 0, 1})},
+        {"rle_delta_past_the_right_edge", rle(kBiRle8, {0, 2, 5, 0, 0, 1})},
+        {"rle_delta_past_the_top_row", rle(kBiRle8, {0, 2, 0, 2, 0, 1})},
+        {"rle_stream_without_end", rle(kBiRle8, {2, 1})},
+        {"rle_stream_empty", rle(kBiRle8, {})},
+        {"rle_absolute_run_cut_short", rle(kBiRle8, {0, 4, 1, 2})},
+        {"rle_absolute_run_without_its_pad_byte", rle(kBiRle8, {0, 3, 1, 2, 3})},
+        {"rle_delta_cut_short", rle(kBiRle8, {0, 2, 1})},
+    };
+}
+
+TEST(BmpReader, RejectsBadFilesCleanly)
+{
+    BmpReader reader;
+    Picture p;
+    for (const BadCase& c : badCases()) {
+        SCOPED_TRACE(c.name);
+        try {
+            reader.decode(bytesOf(c.bytes), c.bytes.size(), p);
+            ADD_FAILURE() << "accepted";
+        } catch (const InvalidBitmapError& e) {
+            // The error box adds its own full stop.
+            const std::string what = e.what();
+            EXPECT_FALSE(what.empty());
+            EXPECT_NE(what.back(), '.') << what;
+        }
+    }
+}
+
+TEST(BmpReader, ZeroLengthIsAnEmptyPicture)
+{
+    BmpReader reader;
+    Picture p;
+    reader.decode(bytesOf(sample("24bit_bottom_up").bytes), sample("24bit_bottom_up").bytes.size(), p);
+    reader.decode(nullptr, 0, p);
+    EXPECT_EQ(p.width(), 0);
+    EXPECT_EQ(p.height(), 0);
+
+    TempDir dir;
+    reader.readFile(dir.write("empty.bmp", ""), p);
+    EXPECT_EQ(p.width(), 0);
+    EXPECT_EQ(p.height(), 0);
+}
+
+// RLE pixels that the stream skips must not show what the picture held before.
+TEST(BmpReader, ReusedPictureShowsOnlyTheNewFile)
+{
+    BmpReader reader;
+    Picture p;
+    const BmpSample& big = sample("24bit_bottom_up");
+    const BmpSample& rle = sample("rle8_every_escape");
+    std::string white = makeBmp24(8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 0xFF));
+    reader.decode(bytesOf(white), white.size(), p);
+    reader.decode(bytesOf(rle.bytes), rle.bytes.size(), p);
+    expectPicture(p, rle);
+    reader.decode(bytesOf(big.bytes), big.bytes.size(), p);
+    expectPicture(p, big);
+}
+
+TEST(BmpReader, ReadsAFile)
+{
+    TempDir dir;
+    const std::vector<std::uint8_t> bgr = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const std::string path = dir.file("shot.bmp");
+    writeFile(path, makeBmp24(2, 2, bgr));
+    BmpReader reader;
+    Picture p;
+    reader.readFile(path, p);
+    ASSERT_EQ(p.width(), 2);
+    ASSERT_EQ(p.height(), 2);
+    EXPECT_EQ(pixelsOf(p), bgr);
+}
+
+// The file buffer is kept between calls: a smaller file read after a larger
+// one must be judged on its own bytes, not on what is left behind them.
+TEST(BmpReader, CutShortFileAfterALargerOneStillFails)
+{
+    TempDir dir;
+    const std::string whole = makeBmp24(4, 4, std::vector<std::uint8_t>(4 * 4 * 3, 0x40));
+    BmpReader reader;
+    Picture p;
+    reader.readFile(dir.write("big.bmp", whole), p);
+    EXPECT_THROW(reader.readFile(dir.write("cut.bmp", whole.substr(0, whole.size() - 5)), p),
+                 InvalidBitmapError);
+}
+
+TEST(BmpReader, MissingFileFolderOrPipeFailsNamingThePath)
+{
+    TempDir dir;
+    const std::string pipe = dir.file("pipe.bmp");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    BmpReader reader;
+    Picture p;
+    for (const std::string& path : {dir.file("gone.bmp"), dir.str(), pipe}) {
+        SCOPED_TRACE(path);
+        try {
+            reader.readFile(path, p);
+            ADD_FAILURE() << "read";
+        } catch (const InvalidBitmapError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
