@@ -1,13 +1,46 @@
-// Entry point. Until the windows exist this only shows the product's name.
-#include <QApplication>
-#include <QLabel>
+// The program's entry: creates the windows hidden, in their fixed order, and
+// runs the event loop. The splash is created first and so is the
+// application's main window: the loop shows it, and closing it ends the
+// program.
+#include "forms/Unit1.h"
+#include "forms/Unit10.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "forms/Unit4.h"
+#include "forms/Unit5.h"
+#include "forms/Unit6.h"
+#include "forms/Unit7.h"
+#include "forms/Unit8.h"
+#include "forms/Unit9.h"
+#include "toolkit/Application.h"
 
-int main(int argc, char** argv)
+#include <QApplication>
+#include <QIcon>
+
+// A harness can build this file under another entry name and run the same
+// start-up from a main() of its own.
+#ifndef VISTREL_ENTRY
+#define VISTREL_ENTRY main
+#endif
+
+int VISTREL_ENTRY(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Vistrel 1.0"));
-    label.resize(350, 217);
-    label.setAlignment(Qt::AlignCenter);
-    label.show();
-    return app.exec();
+    QApplication qtApp(argc, argv);
+    Q_INIT_RESOURCE(vistrel);
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VISTREL_DESKTOP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vistrel/MAINICON.png")));
+
+    vistrel::ui::Application app;
+    app.createForm(Form8);
+    app.createForm(Form1);
+    app.createForm(Form2);
+    app.createForm(Form3);
+    app.createForm(Form4);
+    app.createForm(Form5);
+    app.createForm(Form6);
+    app.createForm(Form7);
+    app.createForm(Form9);
+    app.createForm(Form10);
+    return app.run();
 }

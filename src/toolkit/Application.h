@@ -1,0 +1,127 @@
+// The application object of the window layer: it creates the windows in their
+// order, knows which of them is the application's main window (the first one
+// created: closing it ends the program, and the event loop shows it when it
+// starts), runs and ends the event loop, and delivers activations to forms.
+//
+// Windows are created once and only hidden when closed; Qt's "quit when the
+// last window closes" is off.
+#pragma once
+
+#include "toolkit/ActivationTracker.h"
+#include "toolkit/ErrorBox.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+namespace vistrel::ui {
+
+class Form;
+
+class Application : public QObject {
+    Q_OBJECT
+public:
+    // Needs a QApplication. There is one Application at a time.
+    Application();
+    // Destroys the forms, the last created first. References to them are
+    // left as they are, as the program ends here.
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    static Application* instance() { return instance_; }
+
+    // The executable's file name cut at its first ".", every letter after the
+    // first in lower case: the caption of the error box and of the
+    // single-instance message.
+    static QString title();
+
+    // Creates a form hidden and runs its creation step, both under the guard.
+    // The reference is set before the creation step runs, so that a form can
+    // be reached through its global from there on.
+    template <class T>
+    void createForm(T*& instance)
+    {
+        instance = nullptr;
+        guarded([&] {
+            instance = new T();
+            adopt(instance);
+        });
+        if (instance != nullptr)
+            created(instance);
+    }
+
+    const std::vector<Form*>& forms() const { return forms_; }
+    // The first form created.
+    Form* mainForm() const { return mainForm_; }
+    // The window the user works in: activated when another window of ours
+    // closes, and brought forward when a second copy of the program starts.
+    Form* workingForm() const { return workingForm_; }
+    void setWorkingForm(Form* form) { workingForm_ = form; }
+
+    // Whether run() shows the main form before it dispatches events.
+    bool showMainForm() const { return showMainForm_; }
+    void setShowMainForm(bool show) { showMainForm_ = show; }
+
+    // Shows the main form unless told not to, then dispatches events until
+    // termination is requested. Returns at once when it already was.
+    int run();
+    // Ends the event loop (and any modal run inside it) after the event being
+    // handled. Requested before run(), it makes run() return at once.
+    void terminate();
+    bool terminated() const { return terminated_; }
+    bool isRunning() const { return running_; }
+
+    ActivationTracker& activation() { return tracker_; }
+
+    // Brings a form to the front and activates it; its activation step runs
+    // here when the focus comes from another window of ours.
+    void bringForward(Form* form);
+
+    // Runs a box owned by the application (a message box): modal over every
+    // window, and on its end the focus goes back to the window it was opened
+    // over, which is no activation of that window.
+    static int execBox(QDialog& box);
+
+    // Another copy asked us to come forward: restores minimised windows and
+    // activates the window the user had last.
+    void bringToFront();
+
+    // The session manager asks whether we may end: every form's close query
+    // runs (the main window saves its settings there).
+    void queryEndSession();
+
+    // Called by forms.
+    void formHidden(Form* form);
+    void modalStarted(Form* form);
+    void modalEnded(Form* form);
+
+signals:
+    // After a form's activation step has run.
+    void formActivated(vistrel::ui::Form* form);
+    // After bringToFront().
+    void broughtToFront();
+
+private:
+    void adopt(Form* form);
+    void created(Form* form);
+    void onActivated(QWindow* window);
+    Form* formOf(const QWindow* window) const;
+
+    static Application* instance_;
+
+    std::vector<Form*> forms_;
+    Form* mainForm_ = nullptr;
+    Form* workingForm_ = nullptr;
+    std::vector<QPointer<Form>> modalForms_;
+    ActivationTracker tracker_;
+    bool showMainForm_ = true;
+    bool terminated_ = false;
+    bool running_ = false;
+    bool destroying_ = false;
+};
+
+} // namespace vistrel::ui

@@ -1,0 +1,39 @@
+// The application's error box, and the guard that every event handler, timer
+// handler and window creation runs under: a failure that nobody caught is
+// shown in the box, the rest of its handler is skipped, and the program goes
+// on with the next event. No failure ends the program.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+namespace vistrel::ui {
+
+// The box's text: the error's text, followed by a full stop when its last
+// character sorts after "." ("Stream-Write-Fehler" gets one, "x!" does not).
+QString errorBoxText(const QString& errorText);
+
+// Caption the application title, error icon, OK.
+void showErrorBox(const QString& errorText);
+void showErrorBox(const std::exception& error);
+
+// Runs f; a failure escaping from it is shown in the error box. Returns
+// whether f ran to its end. Exceptions must not unwind through Qt's event
+// dispatch, so this is the outermost frame of every handler.
+template <class F>
+bool guarded(F&& f) noexcept
+{
+    try {
+        std::forward<F>(f)();
+        return true;
+    } catch (const std::exception& error) {
+        showErrorBox(error);
+    } catch (...) {
+        showErrorBox(QStringLiteral("Unbekannter Fehler"));
+    }
+    return false;
+}
+
+} // namespace vistrel::ui

@@ -1,0 +1,100 @@
+// The base of every window of the program. A form is created once, hidden,
+// and closing it only hides it; the application's main form ends the program
+// instead.
+//
+// Forms override the hooks FormCreate, FormActivate, FormCloseQuery and
+// FormClose. The hooks are called directly, so a failure in one reaches
+// whoever caused it: the guard of the handler that closed the form, or the
+// guard the application puts around creation, activation and the window
+// system's close requests.
+//
+// Shown modally (showModal) a form runs a nested event loop in which timers
+// keep firing. A button given a modal result ends that run, and so does the
+// close box, once the click's own handler has returned, whatever the handler
+// did. The default push button (QPushButton::setDefault) is pressed by Enter.
+#pragma once
+
+#include <QDialog>
+
+class QAbstractButton;
+
+namespace vistrel::ui {
+
+enum ModalResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+};
+
+class Form : public QDialog {
+    Q_OBJECT
+public:
+    enum class Border {
+        None,        // no caption, no frame
+        Single,      // fixed size, normal caption
+        Sizeable,    // sizing frame, normal caption
+        Dialog,      // fixed size, dialog frame
+        ToolWindow,  // fixed size, small caption
+        SizeToolWin, // sizing frame, small caption
+    };
+    enum BorderIcon { SystemMenu = 0x1, Minimize = 0x2, Maximize = 0x4 };
+    enum class Position { Designed, ScreenCenter };
+
+    explicit Form(QWidget* parent = nullptr);
+
+    // The form's hooks; the defaults do nothing.
+    virtual void FormCreate();
+    virtual void FormActivate();
+    virtual void FormCloseQuery(bool& canClose);
+    virtual void FormClose();
+
+    // Makes the form visible, brings it to the front and activates it; its
+    // activation step runs here when the focus comes from another window of ours.
+    void showForm();
+    void hideForm() { hide(); }
+    // Asks the close query, runs FormClose, then hides the form; the main form
+    // requests the end of the program instead, and a modal run ends with
+    // mrCancel. Returns false when the close query refused.
+    bool closeForm();
+
+    // Shows the form modally and returns its modal result when the run ends.
+    // A form that is already visible cannot be made modal.
+    int showModal();
+    bool isModalRunning() const { return modalRunning_; }
+    int modalResult() const { return modalResult_; }
+    // In a modal run, a result other than mrNone ends it after the event
+    // being handled.
+    void setModalResult(int result);
+    // Clicking the button sets this modal result (after its click handler).
+    void setButtonModalResult(QAbstractButton* button, int result);
+    // The button that Esc presses; without one, Esc does nothing.
+    void setCancelButton(QAbstractButton* button) { cancelButton_ = button; }
+
+    // Call after the form's size is set.
+    void setBorder(Border border, int icons = SystemMenu | Minimize | Maximize);
+    void setStayOnTop(bool onTop);
+    void setPosition(Position position) { position_ = position; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void endModalRun();
+
+    QAbstractButton* cancelButton_ = nullptr;
+    Position position_ = Position::Designed;
+    bool shownBefore_ = false;
+    bool modalRunning_ = false;
+    bool modalEndQueued_ = false;
+    int modalResult_ = mrNone;
+};
+
+} // namespace vistrel::ui

@@ -1,0 +1,33 @@
+#include "toolkit/PictureImage.h"
+
+#include "core/Errors.h"
+#include "core/JpegDecoder.h"
+#include "core/Picture.h"
+
+#include <QFile>
+
+namespace vistrel::ui {
+
+QImage toImage(const Picture& picture)
+{
+    if (picture.isEmpty())
+        return {};
+    // Picture rows are blue, green, red and packed, which is QImage's BGR888.
+    const QImage view(picture.row(0), picture.width(), picture.height(),
+                      static_cast<qsizetype>(picture.stride()), QImage::Format_BGR888);
+    return view.copy();
+}
+
+QImage loadJpeg(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error("Datei " + QFile::encodeName(path).toStdString() + " kann nicht gelesen werden");
+    const QByteArray bytes = file.readAll();
+    Picture picture;
+    decodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()),
+               picture);
+    return toImage(picture);
+}
+
+} // namespace vistrel::ui

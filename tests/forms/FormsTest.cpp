@@ -1,0 +1,215 @@
+// The windows created as the program creates them, with the settings file in
+// a folder of the test's own: start-up, the splash's hand-over, and the ways
+// the program ends.
+#include "forms/Unit1.h"
+#include "forms/Unit10.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "forms/Unit4.h"
+#include "forms/Unit5.h"
+#include "forms/Unit6.h"
+#include "forms/Unit7.h"
+#include "forms/Unit8.h"
+#include "forms/Unit9.h"
+#include "toolkit/Application.h"
+#include "toolkit/FakeMessageService.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+using namespace vistrel::ui;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+class FormsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        setMessageService(&messages_);
+        messages_.clear();
+        dir_ = std::make_unique<QTemporaryDir>();
+        settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
+        TForm1::settingsFile = [this] { return QFile::encodeName(settingsPath_).toStdString(); };
+    }
+    void cleanup()
+    {
+        app_.reset();
+        dir_.reset();
+        setMessageService(nullptr);
+    }
+
+    void startUpCreatesTheSettingsFile()
+    {
+        createForms();
+        QCOMPARE(readFile(settingsPath_), QByteArray("\r\n"));
+        QVERIFY(messages_.calls().empty());
+        QVERIFY(!Form1->BitBtn8->isEnabled());
+        QCOMPARE(app_->mainForm(), Form8);
+        QCOMPARE(app_->workingForm(), Form1);
+        for (const Form* form : app_->forms())
+            QVERIFY2(!form->isVisible(), qPrintable(form->objectName()));
+    }
+
+    void everyWindowCanBeShownOnTheHeadlessPlatform()
+    {
+        // Tool windows and stay-on-top windows make Qt raise them, which the
+        // headless platform answers with a (here fatal) warning.
+        createForms();
+        for (Form* form : app_->forms()) {
+            form->showForm();
+            QVERIFY2(form->isVisible(), qPrintable(form->objectName()));
+            form->hideForm();
+        }
+    }
+
+    void startUpGoesOnWhenTheSettingsFileCannotBeCreated()
+    {
+        // A folder replaced by a file: no permission bits involved, so this
+        // holds for root too.
+        writeFile(dir_->filePath(QStringLiteral("folder")), "not a folder");
+        settingsPath_ = dir_->filePath(QStringLiteral("folder/Vistrel.ini"));
+        createForms();
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        const auto& box = messages_.calls().front();
+        QCOMPARE(box.text, QStringLiteral("Datei %1 kann nicht erstellt werden.").arg(settingsPath_));
+        QCOMPARE(box.title, Application::title());
+        QCOMPARE(box.icon, MessageIcon::Error);
+        QCOMPARE(box.buttons, MessageButtons::Ok);
+        QVERIFY(!Form1->BitBtn8->isEnabled());
+        QCOMPARE(Form1->Memo2.text(), std::string("\r\n"));
+        QVERIFY(Form10 != nullptr);
+    }
+
+    void splashHandsOverToTheMainWindowOnce()
+    {
+        createForms();
+        Form8->Timer1->setInterval(20);
+        std::vector<Form*> activated;
+        bool splashUpDuringActivation = false;
+        connect(app_.get(), &Application::formActivated, this, [&](Form* form) {
+            activated.push_back(form);
+            splashUpDuringActivation = Form8->isVisible();
+        });
+
+        // Let the loop run well past the hand-over, then end it.
+        bool splashShownByRun = false;
+        QTimer::singleShot(0, [&] { splashShownByRun = Form8->isVisible(); });
+        QTimer::singleShot(300, [&] { app_->terminate(); });
+        app_->run();
+
+        QVERIFY(splashShownByRun);
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form8->isVisible());
+        QVERIFY(!Form8->Timer1->isActive());
+        QCOMPARE(activated, std::vector<Form*>{Form1});
+        QVERIFY(splashUpDuringActivation);
+    }
+
+    void closingTheSplashEndsWithoutSaving()
+    {
+        createForms();
+        writeFile(settingsPath_, "kept");
+        Form8->Timer1->setInterval(20);
+        QTimer::singleShot(0, [] { Form8->close(); });
+        app_->run();
+        QVERIFY(app_->terminated());
+        QTest::qWait(60);
+        QVERIFY(!Form1->isVisible());
+        QCOMPARE(readFile(settingsPath_), QByteArray("kept"));
+    }
+
+    void exitSavesAndEndsTheProgram()
+    {
+        createForms();
+        Form1->Memo2.setLine(0, "/shots");
+        Form1->Memo2.setLine(1, "/games/Half-Life");
+        Form1->showForm();
+        Form2->showForm();
+        Form1->BitBtn2->click();
+        QCOMPARE(readFile(settingsPath_), QByteArray("/shots\r\n/games/Half-Life"));
+        QVERIFY(app_->terminated());
+        QVERIFY(!Form1->isVisible());
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(messages_.calls().empty());
+    }
+
+    void aFailedSaveKeepsTheProgramRunning()
+    {
+        createForms();
+        Form1->showForm();
+        writeFile(dir_->filePath(QStringLiteral("folder")), "not a folder");
+        settingsPath_ = dir_->filePath(QStringLiteral("folder/Vistrel.ini"));
+        const QString expected = QStringLiteral("Datei %1 kann nicht erstellt werden.").arg(settingsPath_);
+
+        // The Exit button, the window's close box and the session manager's
+        // question all save, and all stop at the failure.
+        Form1->BitBtn2->click();
+        Form1->close();
+        app_->queryEndSession();
+        QCOMPARE(messages_.calls().size(), size_t(3));
+        for (const auto& box : messages_.calls()) {
+            QCOMPARE(box.text, expected);
+            QCOMPARE(box.icon, MessageIcon::Error);
+        }
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!app_->terminated());
+
+        // Once the file can be written, the close box ends the program.
+        settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
+        Form1->Memo2.setLine(0, "/out");
+        Form1->close();
+        QCOMPARE(readFile(settingsPath_), QByteArray("/out\r\n"));
+        QVERIFY(app_->terminated());
+    }
+
+private:
+    void createForms()
+    {
+        app_ = std::make_unique<Application>();
+        app_->createForm(Form8);
+        app_->createForm(Form1);
+        app_->createForm(Form2);
+        app_->createForm(Form3);
+        app_->createForm(Form4);
+        app_->createForm(Form5);
+        app_->createForm(Form6);
+        app_->createForm(Form7);
+        app_->createForm(Form9);
+        app_->createForm(Form10);
+    }
+
+    FakeMessageService messages_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString settingsPath_;
+    std::unique_ptr<Application> app_;
+};
+
+int runFormsTest(int argc, char** argv)
+{
+    FormsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "FormsTest.moc"

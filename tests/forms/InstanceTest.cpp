@@ -1,0 +1,198 @@
+// The single-instance guard between real processes: copies of the start-up
+// probe (the program's own start-up with scripted message boxes), each in a
+// folder of its own and sharing one runtime folder.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTimeoutMs = 15000;
+
+// One copy of the program, started from `dir` under the file name `name`.
+class Copy {
+public:
+    Copy(const QString& dir, const QString& name, const QString& runtimeDir, const QStringList& env = {})
+        : dir_(dir)
+    {
+        const QString exe = QDir(dir).filePath(name);
+        if (!QFile::exists(exe))
+            QFile::copy(QStringLiteral(VISTREL_STARTUP_PROBE), exe);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        environment.insert(QStringLiteral("VISTREL_PROBE_SPLASH_MS"), QStringLiteral("50"));
+        for (const QString& pair : env)
+            environment.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        process_.setProcessEnvironment(environment);
+        process_.setWorkingDirectory(dir);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(exe, {});
+    }
+    ~Copy()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(kTimeoutMs);
+        }
+    }
+
+    QProcess& process() { return process_; }
+
+    // Waits until the copy has written a line that starts with `prefix`.
+    bool waitFor(const QString& prefix)
+    {
+        QDeadlineTimer deadline(kTimeoutMs);
+        while (!hasLine(prefix)) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
+                return hasLine(prefix);
+            process_.waitForReadyRead(100);
+        }
+        return true;
+    }
+    bool hasLine(const QString& prefix)
+    {
+        return !linesStartingWith(prefix).isEmpty();
+    }
+    QStringList linesStartingWith(const QString& prefix)
+    {
+        output_ += QString::fromUtf8(process_.readAllStandardOutput());
+        QStringList found;
+        for (const QString& line : output_.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(prefix))
+                found << line;
+        }
+        return found;
+    }
+    QString output()
+    {
+        linesStartingWith(QString());
+        return output_;
+    }
+
+private:
+    QString dir_;
+    QProcess process_;
+    QString output_;
+};
+
+} // namespace
+
+class InstanceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        runtime_ = std::make_unique<QTemporaryDir>();
+        first_ = std::make_unique<QTemporaryDir>();
+        second_ = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        runtime_.reset();
+        first_.reset();
+        second_.reset();
+    }
+
+    void startUpCreatesTheWindowsInOrder()
+    {
+        Copy copy(first_->path(), QStringLiteral("Vistrel"), runtime_->path());
+        QVERIFY2(copy.waitFor(QStringLiteral("forms\t")), qPrintable(copy.output()));
+        QCOMPARE(copy.linesStartingWith(QStringLiteral("forms\t")).front(),
+                 QStringLiteral("forms\tTForm8 TForm1 TForm2 TForm3 TForm4 TForm5 TForm6 TForm7 TForm9 "
+                                "TForm10\tmain=TForm8"));
+        // The loop shows the splash; its timer then shows the main window.
+        QVERIFY2(copy.waitFor(QStringLiteral("shown\tTForm1")), qPrintable(copy.output()));
+        QCOMPARE(copy.linesStartingWith(QStringLiteral("shown\t")),
+                 (QStringList{QStringLiteral("shown\tTForm8"), QStringLiteral("shown\tTForm1")}));
+    }
+
+    void aSecondCopyBringsTheFirstForwardAndEnds_data()
+    {
+        QTest::addColumn<bool>("minimised");
+        QTest::addColumn<bool>("oldLockFile");
+        QTest::newRow("first copy on screen") << false << false;
+        QTest::newRow("first copy minimised") << true << false;
+        // A lock file's age says nothing about its owner, who is alive.
+        QTest::newRow("lock file an hour old") << false << true;
+    }
+    void aSecondCopyBringsTheFirstForwardAndEnds()
+    {
+        QFETCH(bool, minimised);
+        QFETCH(bool, oldLockFile);
+        Copy first(first_->path(), QStringLiteral("Vistrel"), runtime_->path(),
+                   minimised ? QStringList{QStringLiteral("VISTREL_PROBE_MINIMISE=1")} : QStringList{});
+        QVERIFY2(first.waitFor(minimised ? QStringLiteral("minimised") : QStringLiteral("shown\tTForm1")),
+                 qPrintable(first.output()));
+        if (oldLockFile) {
+            QFile lock(QDir(runtime_->path()).filePath(QStringLiteral("Vistrel-%1.lock").arg(::getuid())));
+            QVERIFY(lock.open(QIODevice::ReadWrite));
+            QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+
+        // The box stays open past the splash's time; still no window of the
+        // second copy appears.
+        Copy second(second_->path(), QStringLiteral("Vistrel"), runtime_->path(),
+                    {QStringLiteral("VISTREL_PROBE_ANSWER_MS=400")});
+        QVERIFY(second.process().waitForFinished(kTimeoutMs));
+        QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process().exitCode(), 0);
+        QCOMPARE(second.linesStartingWith(QStringLiteral("message\t")),
+                 QStringList{QStringLiteral("message\tVistrel\tVistrel 1.0 is already running\twarning")});
+        QCOMPARE(second.linesStartingWith(QStringLiteral("shown\t")), QStringList{});
+        QVERIFY2(!second.hasLine(QStringLiteral("forms\t")), qPrintable(second.output()));
+        // The rest of its start-up ran: the settings file beside it exists.
+        QVERIFY(QFile::exists(QDir(second_->path()).filePath(QStringLiteral("Vistrel.ini"))));
+
+        QVERIFY2(first.waitFor(QStringLiteral("front\t")), qPrintable(first.output()));
+        QCOMPARE(first.linesStartingWith(QStringLiteral("front\t")).front(),
+                 QStringLiteral("front\tvisible=1\tminimised=0"));
+        QCOMPARE(first.process().state(), QProcess::Running);
+    }
+
+    void aKilledCopyLeavesNoLockBehind()
+    {
+        const QString lockFile = QDir(runtime_->path()).filePath(QStringLiteral("Vistrel-%1.lock").arg(::getuid()));
+        {
+            Copy crashed(first_->path(), QStringLiteral("Vistrel"), runtime_->path());
+            QVERIFY2(crashed.waitFor(QStringLiteral("forms\t")), qPrintable(crashed.output()));
+            crashed.process().kill();
+            QVERIFY(crashed.process().waitForFinished(kTimeoutMs));
+        }
+        QVERIFY(QFile::exists(lockFile));
+
+        Copy next(second_->path(), QStringLiteral("Vistrel"), runtime_->path());
+        QVERIFY2(next.waitFor(QStringLiteral("forms\t")), qPrintable(next.output()));
+        QVERIFY(!next.hasLine(QStringLiteral("message\t")));
+    }
+
+    void copiesUnderAnotherNameDoNotExcludeEachOther()
+    {
+        Copy first(first_->path(), QStringLiteral("Vistrel"), runtime_->path());
+        QVERIFY2(first.waitFor(QStringLiteral("forms\t")), qPrintable(first.output()));
+        Copy other(second_->path(), QStringLiteral("Screens"), runtime_->path());
+        QVERIFY2(other.waitFor(QStringLiteral("forms\t")), qPrintable(other.output()));
+        QVERIFY(!other.hasLine(QStringLiteral("message\t")));
+        QVERIFY(!first.hasLine(QStringLiteral("front\t")));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> runtime_;
+    std::unique_ptr<QTemporaryDir> first_;
+    std::unique_ptr<QTemporaryDir> second_;
+};
+
+int runInstanceTest(int argc, char** argv)
+{
+    InstanceTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "InstanceTest.moc"

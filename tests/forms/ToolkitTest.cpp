@@ -1,0 +1,343 @@
+// The window layer on its own, with small forms made here: creation order and
+// the main form, closing and ending, modal runs, the error box and its guard,
+// and when a form's activation step runs.
+#include "core/Errors.h"
+#include "toolkit/Application.h"
+#include "toolkit/ErrorBox.h"
+#include "toolkit/FakeMessageService.h"
+#include "toolkit/Form.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+using namespace vistrel;
+using namespace vistrel::ui;
+
+namespace {
+
+class TestForm : public Form {
+public:
+    int activations = 0;
+    int closeQueries = 0;
+    int closes = 0;
+    bool refuseClose = false;
+
+    void FormActivate() override { ++activations; }
+    void FormCloseQuery(bool& canClose) override
+    {
+        ++closeQueries;
+        canClose = !refuseClose;
+    }
+    void FormClose() override { ++closes; }
+};
+
+class CreationFails : public Form {
+public:
+    void FormCreate() override { throw Error("Fehler beim Erzeugen"); }
+};
+
+class ConstructionFails : public Form {
+public:
+    ConstructionFails() { throw Error("Konstruktor-Fehler!"); }
+};
+
+// Calls `act` on the modal widget once one is open, looking for two seconds
+// at most so that no timer outlives a test whose box never opened.
+void whenModalOpens(std::function<void(QWidget*)> act, int triesLeft = 200)
+{
+    QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            act(modal);
+        else if (triesLeft > 0)
+            whenModalOpens(std::move(act), triesLeft - 1);
+    });
+}
+
+// A dialog with a field and a default OK button whose handler notes whether
+// the dialog was still up, and can be told to fail.
+struct ModalFixture {
+    explicit ModalFixture(Application& app)
+    {
+        app.createForm(dialog);
+        edit = new QLineEdit(dialog);
+        ok = new QPushButton(QStringLiteral("OK"), dialog);
+        ok->move(0, 30);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, dialog, [this] {
+            guarded([this] {
+                visibleInHandler = dialog->isVisible();
+                if (throwInHandler)
+                    throw Error("Fehler im Handler");
+            });
+        });
+        dialog->setButtonModalResult(ok, mrOk);
+    }
+
+    TestForm* dialog = nullptr;
+    QLineEdit* edit = nullptr;
+    QPushButton* ok = nullptr;
+    bool visibleInHandler = false;
+    bool throwInHandler = false;
+};
+
+} // namespace
+
+class ToolkitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        setMessageService(&messages_);
+        messages_.clear();
+        app_ = std::make_unique<Application>();
+    }
+    void cleanup()
+    {
+        app_.reset();
+        setMessageService(nullptr);
+    }
+
+    void errorBoxText_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Stream-Write-Fehler" << "Stream-Write-Fehler.";
+        QTest::newRow("full stop") << "abc." << "abc.";
+        QTest::newRow("'!' sorts before '.'") << "x!" << "x!";
+        QTest::newRow("'-' sorts before '.'") << "Ende -" << "Ende -";
+        QTest::newRow("'/' sorts after '.'") << "Pfad /tmp/" << "Pfad /tmp/.";
+        QTest::newRow("digit") << "Fehler 9" << "Fehler 9.";
+        QTest::newRow("non-ASCII letter") << QString::fromUtf8("Größ") << QString::fromUtf8("Größ.");
+        QTest::newRow("empty") << "" << "";
+    }
+    void errorBoxText()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, shown);
+        QCOMPARE(ui::errorBoxText(error), shown);
+    }
+
+    void failuresAreShownAndTheProgramGoesOn()
+    {
+        // Window creation: the form whose creation step fails still exists;
+        // the one whose construction fails does not; creation goes on.
+        TestForm* first = nullptr;
+        CreationFails* second = nullptr;
+        ConstructionFails* third = nullptr;
+        TestForm* fourth = nullptr;
+        app_->createForm(first);
+        app_->createForm(second);
+        app_->createForm(third);
+        app_->createForm(fourth);
+        QVERIFY(second != nullptr);
+        QVERIFY(third == nullptr);
+        QVERIFY(fourth != nullptr);
+        QCOMPARE(app_->forms().size(), size_t(3));
+
+        // An event handler and a timer handler that throw.
+        auto* button = new QPushButton(first);
+        connect(button, &QPushButton::clicked, first,
+                [] { guarded([] { throw StreamWriteError("Stream-Write-Fehler"); }); });
+        button->click();
+        QTimer::singleShot(0, [] { guarded([] { throw 42; }); });
+        bool laterEventRan = false;
+        QTimer::singleShot(20, [&] { laterEventRan = true; });
+        QTRY_VERIFY(laterEventRan);
+
+        const auto& calls = messages_.calls();
+        QCOMPARE(calls.size(), size_t(4));
+        const QStringList texts{calls[0].text, calls[1].text, calls[2].text, calls[3].text};
+        QCOMPARE(texts, (QStringList{"Fehler beim Erzeugen.", "Konstruktor-Fehler!", "Stream-Write-Fehler.",
+                                     "Unbekannter Fehler."}));
+        for (const auto& call : calls) {
+            QCOMPARE(call.title, Application::title());
+            QCOMPARE(call.icon, MessageIcon::Error);
+            QCOMPARE(call.buttons, MessageButtons::Ok);
+        }
+        QVERIFY(!app_->terminated());
+    }
+
+    void firstFormIsMainAndClosingItEnds()
+    {
+        TestForm* splash = nullptr;
+        TestForm* other = nullptr;
+        app_->createForm(splash);
+        app_->createForm(other);
+        QCOMPARE(app_->mainForm(), splash);
+        QCOMPARE(app_->forms(), (std::vector<Form*>{splash, other}));
+        QVERIFY(!splash->isVisible() && !other->isVisible());
+
+        // Another form only hides, after its close query and close handler.
+        other->showForm();
+        other->refuseClose = true;
+        QVERIFY(!other->closeForm());
+        QVERIFY(other->isVisible());
+        other->refuseClose = false;
+        QVERIFY(other->closeForm());
+        QVERIFY(!other->isVisible());
+        QCOMPARE(other->closeQueries, 2);
+        QCOMPARE(other->closes, 1);
+        QVERIFY(!app_->terminated());
+
+        // The window system's close box on the main form ends the loop that
+        // run() started, and run() had shown the main form.
+        bool shownByRun = false;
+        QTimer::singleShot(0, [&] {
+            shownByRun = splash->isVisible();
+            splash->close();
+        });
+        QCOMPARE(app_->run(), 0);
+        QVERIFY(shownByRun);
+        QVERIFY(app_->terminated());
+        QCOMPARE(splash->closes, 1);
+    }
+
+    void runReturnsAtOnceWhenTerminatedBefore()
+    {
+        TestForm* splash = nullptr;
+        app_->createForm(splash);
+        app_->setShowMainForm(false);
+        app_->terminate();
+        QCOMPARE(app_->run(), 0);
+        QVERIFY(!splash->isVisible());
+    }
+
+    void modalRunEndsAfterTheButtonsHandler()
+    {
+        ModalFixture f(*app_);
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(5);
+
+        // Enter in a field presses the default button; its handler runs with
+        // the dialog still up, then the run ends through the close query,
+        // and timers went on firing meanwhile.
+        whenModalOpens([&](QWidget*) {
+            QTest::qWait(30);
+            f.edit->setFocus();
+            QTest::keyClick(f.edit, Qt::Key_Return);
+        });
+        QCOMPARE(f.dialog->showModal(), int(mrOk));
+        QVERIFY(f.visibleInHandler);
+        QVERIFY(!f.dialog->isVisible());
+        QCOMPARE(f.dialog->closeQueries, 1);
+        QCOMPARE(f.dialog->closes, 1);
+        QVERIFY(ticks > 0);
+
+        // The close box ends the run with mrCancel.
+        whenModalOpens([](QWidget* modal) { modal->close(); });
+        QCOMPARE(f.dialog->showModal(), int(mrCancel));
+        QVERIFY(!f.dialog->isVisible());
+
+        f.dialog->show();
+        QVERIFY_THROWS_EXCEPTION(Error, f.dialog->showModal());
+    }
+
+    void modalRunEndsAfterAFailingHandlerOnceTheCloseQueryAgrees()
+    {
+        ModalFixture f(*app_);
+        f.throwInHandler = true;
+        f.dialog->refuseClose = true;
+        bool stayedUp = false;
+        whenModalOpens([&](QWidget*) {
+            f.ok->click();
+            QTimer::singleShot(30, [&] {
+                stayedUp = f.dialog->isVisible();
+                f.dialog->refuseClose = false;
+                f.ok->click();
+            });
+        });
+        QCOMPARE(f.dialog->showModal(), int(mrOk));
+        QVERIFY(stayedUp);
+        QVERIFY(!f.dialog->isVisible());
+        QCOMPARE(f.dialog->closeQueries, 2);
+        QCOMPARE(messages_.calls().size(), size_t(2));
+        QCOMPARE(messages_.calls()[0].text, QStringLiteral("Fehler im Handler."));
+    }
+
+    void activationComesFromOurNonModalWindows()
+    {
+        TestForm* working = nullptr;
+        TestForm* other = nullptr;
+        TestForm* dialog = nullptr;
+        app_->createForm(working);
+        app_->createForm(other);
+        app_->createForm(dialog);
+        app_->setWorkingForm(working);
+
+        working->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(working));
+        QCOMPARE(working->activations, 0);
+
+        // A non-modal window opens, and closes: the working window gains
+        // activation when the focus comes back from it.
+        other->showForm();
+        QCOMPARE(other->activations, 1);
+        QVERIFY(QTest::qWaitForWindowActive(other));
+        other->closeForm();
+        QCOMPARE(working->activations, 1);
+        QTest::qWait(50);
+        QCOMPARE(working->activations, 1);
+
+        // The user switches between the two.
+        other->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(other));
+        working->activateWindow();
+        QTRY_COMPARE(working->activations, 2);
+        QCOMPARE(other->activations, 2);
+
+        // A modal dialog is activated when it opens; its closing is no
+        // activation of the window below.
+        whenModalOpens([](QWidget* modal) { modal->close(); });
+        dialog->showModal();
+        QCOMPARE(dialog->activations, 1);
+        QTest::qWait(50);
+        QCOMPARE(working->activations, 2);
+
+        // Nor is a message box closing. (QMessageBox itself warns on the
+        // headless platform, so a plain box stands in for it.)
+        QDialog box;
+        whenModalOpens([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
+        QCOMPARE(Application::execBox(box), int(QDialog::Accepted));
+        QTest::qWait(50);
+        QCOMPARE(working->activations, 2);
+
+        // Focus that comes back from another program, or from a menu.
+        ActivationTracker& tracker = app_->activation();
+        other->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(other));
+        const int before = working->activations;
+        tracker.focusWindowChanged(nullptr);
+        tracker.focusWindowChanged(working->windowHandle());
+        QCOMPARE(working->activations, before);
+        QWindow menu;
+        menu.setFlags(Qt::Popup);
+        menu.resize(50, 50);
+        menu.show();
+        tracker.focusWindowChanged(&menu);
+        menu.hide();
+        tracker.focusWindowChanged(working->windowHandle());
+        QCOMPARE(working->activations, before);
+    }
+
+private:
+    FakeMessageService messages_;
+    std::unique_ptr<Application> app_;
+};
+
+int runToolkitTest(int argc, char** argv)
+{
+    ToolkitTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ToolkitTest.moc"
