@@ -1,6 +1,7 @@
 #include "core/FileList.h"
 
 #include "core/Errors.h"
+#include "core/FileNameSort.h"
 #include "core/Wildcard.h"
 
 #include <algorithm>
@@ -37,11 +38,13 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string joinPath(const std::string& directory, const std::string& name)
+std::string joinPath(const std::string& directory, std::string_view name)
 {
-    if (!directory.empty() && directory.back() == '/')
-        return directory + name;
-    return directory + '/' + name;
+    std::string path = directory;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
 }
 
 std::string currentDirectory()
@@ -56,34 +59,22 @@ std::string currentDirectory()
     }
 }
 
-std::vector<std::string> splitMask(const std::string& mask)
-{
-    std::vector<std::string> patterns;
-    std::size_t start = 0;
-    for (;;) {
-        const auto end = mask.find(';', start);
-        patterns.push_back(mask.substr(start, end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return patterns;
-}
-
 class DirHandle {
 public:
     explicit DirHandle(DIR* dir)
         : dir_(dir)
     {
     }
-    ~DirHandle()
-    {
-        if (dir_ != nullptr)
-            ::closedir(dir_);
-    }
+    ~DirHandle() { close(); }
     DirHandle(const DirHandle&) = delete;
     DirHandle& operator=(const DirHandle&) = delete;
     DIR* get() const { return dir_; }
+    void close()
+    {
+        if (dir_ != nullptr)
+            ::closedir(dir_);
+        dir_ = nullptr;
+    }
 
 private:
     DIR* dir_;
@@ -94,74 +85,6 @@ private:
     if (err == ENOENT || err == ENOTDIR)
         throw InOutError("The directory " + directory + " does not exist");
     throw InOutError("The directory " + directory + " cannot be read: " + std::strerror(err));
-}
-
-// The names of one listing, kept in two flat buffers (as found and folded to
-// lower case) so that sorting compares bytes without chasing a string each.
-struct Listing {
-    struct Name {
-        std::uint32_t offset;
-        std::uint32_t length;
-    };
-    std::string raw;
-    std::string folded;
-    std::vector<Name> names;
-
-    std::string_view rawName(std::uint32_t i) const { return {raw.data() + names[i].offset, names[i].length}; }
-    std::string_view foldedName(std::uint32_t i) const
-    {
-        return {folded.data() + names[i].offset, names[i].length};
-    }
-};
-
-// Sorts names case-insensitively, ties broken by the raw bytes so that
-// SHOT.BMP and shot.bmp always come in the same order. Most comparisons are
-// settled by one integer: eight folded bytes taken after the prefix that all
-// names share (screenshots of one map share a long one).
-void sortNames(const Listing& listing, std::vector<std::uint32_t>& indices)
-{
-    if (indices.size() < 2)
-        return;
-
-    std::string_view first = listing.foldedName(indices[0]);
-    std::size_t common = first.size();
-    for (const auto i : indices) {
-        const std::string_view name = listing.foldedName(i);
-        const std::size_t limit = std::min(common, name.size());
-        std::size_t k = 0;
-        while (k < limit && name[k] == first[k])
-            ++k;
-        common = k;
-    }
-
-    struct Item {
-        std::uint64_t head;
-        std::uint32_t index;
-    };
-    std::vector<Item> items;
-    items.reserve(indices.size());
-    for (const auto i : indices) {
-        const std::string_view name = listing.foldedName(i);
-        std::uint64_t head = 0;
-        for (std::size_t k = common; k < common + 8; ++k)
-            head = (head << 8) | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
-        items.push_back({head, i});
-    }
-
-    const std::size_t tailStart = common + 8;
-    std::sort(items.begin(), items.end(), [&listing, tailStart](const Item& a, const Item& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        const std::string_view fa = listing.foldedName(a.index);
-        const std::string_view fb = listing.foldedName(b.index);
-        const int byFolded = fa.substr(std::min(tailStart, fa.size())).compare(fb.substr(std::min(tailStart, fb.size())));
-        if (byFolded != 0)
-            return byFolded < 0;
-        return listing.rawName(a.index) < listing.rawName(b.index);
-    });
-
-    for (std::size_t k = 0; k < items.size(); ++k)
-        indices[k] = items[k].index;
 }
 
 bool isRegularFile(int dirFd, const dirent& entry)
@@ -175,69 +98,109 @@ bool isRegularFile(int dirFd, const dirent& entry)
     return ::fstatat(dirFd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-// The regular, non-hidden files of a directory, for each pattern in order its
-// matches sorted; a name that two patterns match comes twice.
-std::vector<std::string> readEntries(const std::string& directory, const std::vector<std::string>& patterns)
+} // namespace
+
+std::vector<FileList::Pattern> FileList::compileMask(const std::string& mask)
 {
-    const DirHandle dir(::opendir(directory.c_str()));
+    std::vector<Pattern> patterns;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = mask.find(';', start);
+        std::string text = mask.substr(start, end - start);
+        const bool starFirst = !text.empty() && text.front() == '*';
+        const auto wildcard = text.find_first_of("*?", starFirst ? 1 : 0);
+        Pattern p{Pattern::Shape::General, text};
+        if (wildcard == std::string::npos) {
+            p.shape = starFirst ? Pattern::Shape::Suffix : Pattern::Shape::Exact;
+            p.text = text.substr(starFirst ? 1 : 0);
+            std::transform(p.text.begin(), p.text.end(), p.text.begin(), lower);
+        }
+        patterns.push_back(std::move(p));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return patterns;
+}
+
+bool FileList::Pattern::matches(std::string_view name) const
+{
+    switch (shape) {
+    case Shape::Exact:
+        return name.size() == text.size() && equalsIgnoringCase(name, text);
+    case Shape::Suffix:
+        return name.size() >= text.size() && equalsIgnoringCase(name.substr(name.size() - text.size()), text);
+    case Shape::General:
+        break;
+    }
+    return matchesWildcard(text, name);
+}
+
+// The regular, non-hidden files of a directory; for each pattern in order its
+// matches, sorted. A name that two patterns match comes twice.
+FileList::Listing FileList::read(const std::string& directory, const std::vector<Pattern>& patterns,
+                                 std::size_t expected)
+{
+    DirHandle dir(::opendir(directory.c_str()));
     if (dir.get() == nullptr)
         throwUnreadable(directory, errno);
     const int dirFd = ::dirfd(dir.get());
 
-    Listing listing;
-    std::vector<std::vector<std::uint32_t>> matches(patterns.size());
+    Listing found;
+    found.names.reserve(std::max<std::size_t>(expected * 24, 4096));
+    // Each pattern's matches, in the order that the list shows the patterns.
+    std::vector<std::vector<NameSpan>> matches(patterns.size());
+    if (patterns.size() == 1)
+        matches[0].reserve(expected);
     std::vector<std::size_t> hits;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (entry == nullptr)
             break;
-        const char* name = entry->d_name;
-        if (name[0] == '.')
+        if (entry->d_name[0] == '.')
             continue;
-        const std::string_view nameView(name);
+        const std::string_view name(entry->d_name);
 
         hits.clear();
         for (std::size_t p = 0; p < patterns.size(); ++p) {
-            if (matchesWildcard(patterns[p], nameView))
+            if (patterns[p].matches(name))
                 hits.push_back(p);
         }
         // Only now, as a link or an unknown type costs a stat.
         if (hits.empty() || !isRegularFile(dirFd, *entry))
             continue;
 
-        const auto index = static_cast<std::uint32_t>(listing.names.size());
+        const NameSpan span{static_cast<std::uint32_t>(found.names.size()), static_cast<std::uint32_t>(name.size())};
+        found.names.append(name);
         for (const auto p : hits)
-            matches[p].push_back(index);
-        const auto offset = static_cast<std::uint32_t>(listing.raw.size());
-        listing.raw.append(nameView);
-        for (const char c : nameView)
-            listing.folded.push_back(lower(c));
-        listing.names.push_back({offset, static_cast<std::uint32_t>(nameView.size())});
+            matches[p].push_back(span);
     }
     if (errno != 0)
         throwUnreadable(directory, errno);
+    // Closed before sorting, while what the kernel keeps for the listing is
+    // still in the cache.
+    dir.close();
 
-    std::size_t total = 0;
-    for (auto& m : matches) {
-        sortNames(listing, m);
-        total += m.size();
+    for (auto& m : matches)
+        sortFileNames(m, found.names.data());
+    if (matches.size() == 1) {
+        found.entries = std::move(matches[0]);
+    } else {
+        std::size_t total = 0;
+        for (const auto& m : matches)
+            total += m.size();
+        found.entries.reserve(total);
+        for (const auto& m : matches)
+            found.entries.insert(found.entries.end(), m.begin(), m.end());
     }
-    std::vector<std::string> entries;
-    entries.reserve(total);
-    for (const auto& m : matches) {
-        for (const auto i : m)
-            entries.emplace_back(listing.rawName(i));
-    }
-    return entries;
+    return found;
 }
-
-} // namespace
 
 FileList::FileList(std::string mask)
     : directory_(currentDirectory())
     , mask_(std::move(mask))
-    , patterns_(splitMask(mask_))
+    , patterns_(compileMask(mask_))
 {
 }
 
@@ -246,7 +209,7 @@ void FileList::setMask(std::string mask)
     if (mask == mask_)
         return;
     mask_ = std::move(mask);
-    patterns_ = splitMask(mask_);
+    patterns_ = compileMask(mask_);
     reread();
 }
 
@@ -282,22 +245,24 @@ void FileList::setDirectory(const std::string& path)
     // Read before taking the new directory: entries of the old directory
     // joined with the new one would name other files, and the deletion
     // works on exactly those paths.
-    auto entries = readEntries(real, patterns_);
+    Listing listing = read(real, patterns_, listing_.entries.size());
     directory_ = std::move(real);
-    replaceEntries(std::move(entries));
+    replaceEntries(std::move(listing));
 }
 
 void FileList::reread()
 {
-    replaceEntries(readEntries(directory_, patterns_));
+    replaceEntries(read(directory_, patterns_, listing_.entries.size()));
 }
 
-void FileList::replaceEntries(std::vector<std::string> entries)
+void FileList::replaceEntries(Listing listing)
 {
-    entries_ = std::move(entries);
-    marks_.assign(entries_.size(), 0);
+    listing_ = std::move(listing);
+    const std::size_t n = listing_.entries.size();
+    entryText_.clear();
+    marks_.assign(n, 0);
     markedCount_ = 0;
-    focused_ = entries_.empty() ? -1 : 0;
+    focused_ = n == 0 ? -1 : 0;
     if (observer_ != nullptr)
         observer_->entriesChanged();
 }
@@ -308,10 +273,22 @@ void FileList::checkIndex(int i) const
         throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
 }
 
+std::string_view FileList::entryView(int i) const
+{
+    const auto& span = listing_.entries[static_cast<std::size_t>(i)];
+    return {listing_.names.data() + span.offset, span.length};
+}
+
 const std::string& FileList::entry(int i) const
 {
     checkIndex(i);
-    return entries_[static_cast<std::size_t>(i)];
+    if (entryText_.empty())
+        entryText_.resize(listing_.entries.size());
+    std::string& text = entryText_[static_cast<std::size_t>(i)];
+    // No file name is empty, so an empty string is one not made yet.
+    if (text.empty())
+        text.assign(entryView(i));
+    return text;
 }
 
 bool FileList::isMarked(int i) const
@@ -345,7 +322,7 @@ void FileList::markAll(bool on)
 
 void FileList::setFocused(int i)
 {
-    const int clamped = entries_.empty() ? -1 : std::clamp(i, 0, count() - 1);
+    const int clamped = count() == 0 ? -1 : std::clamp(i, 0, count() - 1);
     if (clamped == focused_)
         return;
     focused_ = clamped;
@@ -357,12 +334,13 @@ std::string FileList::focusedFilePath() const
 {
     if (focused_ < 0 || focused_ >= count() || marks_[static_cast<std::size_t>(focused_)] == 0)
         return {};
-    return joinPath(directory_, entries_[static_cast<std::size_t>(focused_)]);
+    return joinPath(directory_, entryView(focused_));
 }
 
 std::string FileList::filePath(int i) const
 {
-    return joinPath(directory_, entry(i));
+    checkIndex(i);
+    return joinPath(directory_, entryView(i));
 }
 
 } // namespace vistrel

@@ -5,8 +5,11 @@
 #pragma once
 
 #include "core/FileListObserver.h"
+#include "core/FileNameSort.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vistrel {
@@ -37,7 +40,7 @@ public:
     // entries and marks then stay.
     void reread();
 
-    int count() const { return static_cast<int>(entries_.size()); }
+    int count() const { return static_cast<int>(listing_.entries.size()); }
     // Entry and mark accessors throw std::out_of_range for an index outside the list.
     const std::string& entry(int i) const;
     bool isMarked(int i) const;
@@ -59,13 +62,36 @@ public:
     void setObserver(FileListObserver* observer) { observer_ = observer; }
 
 private:
+    // One pattern of the mask, with the two shapes that masks almost always
+    // have ("hl.exe", "*.bmp") told apart so they need no general matching.
+    struct Pattern {
+        enum class Shape { Exact, Suffix, General };
+        Shape shape;
+        std::string text; // folded to lower case for Exact and Suffix
+        bool matches(std::string_view name) const;
+    };
+
+    // What one reading found: the names, and the entries as pieces of them.
+    struct Listing {
+        std::string names;
+        std::vector<NameSpan> entries;
+    };
+
+    static std::vector<Pattern> compileMask(const std::string& mask);
+    // `expected` is how many names to make room for: the last reading's count.
+    static Listing read(const std::string& directory, const std::vector<Pattern>& patterns, std::size_t expected);
+
     void checkIndex(int i) const;
-    void replaceEntries(std::vector<std::string> entries);
+    std::string_view entryView(int i) const;
+    void replaceEntries(Listing listing);
 
     std::string directory_;
     std::string mask_;
-    std::vector<std::string> patterns_; // folded to lower case
-    std::vector<std::string> entries_;
+    std::vector<Pattern> patterns_;
+    Listing listing_;
+    // Entries as strings, made when first asked for: a view shows a few
+    // dozen rows of a list that may hold thousands.
+    mutable std::vector<std::string> entryText_;
     std::vector<char> marks_;
     int markedCount_ = 0;
     int focused_ = -1;
