@@ -93,4 +93,3 @@ BENCHMARK(BM_FileListReread)->Unit(benchmark::kMicrosecond)->ComputeStatistics("
 
 } // namespace
 
-BENCHMARK_MAIN();

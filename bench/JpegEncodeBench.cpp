@@ -74,4 +74,3 @@ void sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_JpegEncoderReused)->Apply(sizes);
 BENCHMARK(BM_PlainLibjpegFreshMemDest)->Apply(sizes);
 
-BENCHMARK_MAIN();
