@@ -1,0 +1,75 @@
+// The model behind a file list control: the files of one directory that match
+// a mask, sorted without regard to case, each with a mark, and a focused
+// entry. The screenshot list ("*.bmp") and the Half-Life directory dialog's
+// executable list are two of them.
+#pragma once
+
+#include "core/FileListObserver.h"
+
+#include <string>
+#include <vector>
+
+namespace vistrel {
+
+class FileList {
+public:
+    // The directory starts as the process's working directory. Nothing is read
+    // yet: the owner calls reread() once its control exists.
+    explicit FileList(std::string mask = "*.bmp");
+
+    // Absolute, without a trailing "/" except for "/" itself.
+    const std::string& directory() const { return directory_; }
+
+    // Patterns with "*" and "?", separated by ";", matched without regard to
+    // case. Setting a different mask reads the list again; when that read
+    // fails the new mask stays and the old entries remain until the next read.
+    const std::string& mask() const { return mask_; }
+    void setMask(std::string mask);
+
+    // Points the list at a directory and reads it when it is another one than
+    // the list shows. An empty path, or one equal to focusedFilePath() without
+    // regard to case, changes nothing. Throws InOutError when the path is not
+    // a directory or cannot be listed; directory, entries and marks then stay.
+    void setDirectory(const std::string& path);
+
+    // Reads the directory anew: every mark goes, the focus is on the first
+    // entry. Throws InOutError when the directory is gone or cannot be listed;
+    // entries and marks then stay.
+    void reread();
+
+    int count() const { return static_cast<int>(entries_.size()); }
+    // Entry and mark accessors throw std::out_of_range for an index outside the list.
+    const std::string& entry(int i) const;
+    bool isMarked(int i) const;
+    void mark(int i, bool on);
+    void markAll(bool on);
+    int markedCount() const { return markedCount_; }
+
+    // -1 when the list is empty; setFocused clamps into the list.
+    int focused() const { return focused_; }
+    void setFocused(int i);
+
+    // The directory joined with the focused entry when that entry is marked,
+    // else "".
+    std::string focusedFilePath() const;
+    // The directory joined with entry i.
+    std::string filePath(int i) const;
+
+    // One observer at most; nullptr removes it. The list does not own it.
+    void setObserver(FileListObserver* observer) { observer_ = observer; }
+
+private:
+    void checkIndex(int i) const;
+    void replaceEntries(std::vector<std::string> entries);
+
+    std::string directory_;
+    std::string mask_;
+    std::vector<std::string> patterns_; // folded to lower case
+    std::vector<std::string> entries_;
+    std::vector<char> marks_;
+    int markedCount_ = 0;
+    int focused_ = -1;
+    FileListObserver* observer_ = nullptr;
+};
+
+} // namespace vistrel

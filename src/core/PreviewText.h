@@ -1,0 +1,32 @@
+// The texts beside the preview picture, and the parts of a JPEG file name that
+// come from a screenshot, so that the preview and the export agree.
+#pragma once
+
+#include "core/DateLocale.h"
+#include "core/DateTime.h"
+
+#include <string>
+
+namespace vistrel {
+
+// Whether the preview should load the file: its extension (from the last "."
+// of the file name, the "." included), upper-cased and cut to four
+// characters, is ".BMP". So "shot.BMP" and also "shot.bmpx" pass.
+bool hasBmpExtension(const std::string& path);
+
+// The file name up to its first ".": "de_dust2.0003.bmp" gives "de_dust2".
+std::string mapText(const std::string& path);
+
+// "640 x 480".
+std::string sizeText(int width, int height);
+
+// "7. March 2001 09:05:02".
+std::string previewDateText(DateTime dt, const DateLocale& loc);
+
+// "7-March-2001_09-05-02", the date part of a JPEG file name.
+std::string jpegDateText(DateTime dt, const DateLocale& loc);
+
+// The name part of a JPEG file name: a list entry up to its first ".".
+std::string jpegPrefix(const std::string& entry);
+
+} // namespace vistrel

@@ -1,0 +1,421 @@
+#include "core/Errors.h"
+#include "core/FileList.h"
+#include "core/Wildcard.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using vistrel::FileList;
+using vistrel::FileListObserver;
+using vistrel::InOutError;
+using vistrel::test::TempDir;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> entries(const FileList& list)
+{
+    std::vector<std::string> result;
+    for (int i = 0; i < list.count(); ++i)
+        result.push_back(list.entry(i));
+    return result;
+}
+
+std::vector<int> marked(const FileList& list)
+{
+    std::vector<int> result;
+    for (int i = 0; i < list.count(); ++i) {
+        if (list.isMarked(i))
+            result.push_back(i);
+    }
+    return result;
+}
+
+// A list already pointed at a directory and read, as the window leaves it.
+FileList listOf(const TempDir& dir, std::string mask = "*.bmp")
+{
+    FileList list(std::move(mask));
+    list.setDirectory(dir.str());
+    return list;
+}
+
+class RecordingObserver : public FileListObserver {
+public:
+    void entriesChanged() override { calls += "E"; }
+    void marksChanged() override { calls += "M"; }
+    void focusChanged() override { calls += "F"; }
+    std::string calls;
+};
+
+// Runs a body while the process cannot open another file, so that listing a
+// directory fails even for root, to whom permissions mean nothing.
+template <typename Body>
+void withNoFreeFileDescriptor(Body body)
+{
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    body();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+} // namespace
+
+TEST(FileList, ListsMatchingRegularFilesWithoutRegardToCase)
+{
+    const TempDir tmp;
+    for (const char* name : {"shot.Bmp", "SHOT.BMP", "b.bmp", "A.bmp", "c.txt", "a.bmpx", ".hidden.bmp", "noext"})
+        tmp.write(name, "");
+    fs::create_directory(tmp.path() / "x.bmp");
+    fs::create_symlink("b.bmp", tmp.path() / "link.bmp");
+    fs::create_symlink("nothing-here", tmp.path() / "dangling.bmp");
+    fs::create_directory_symlink("x.bmp", tmp.path() / "dirlink.bmp");
+    ::mkfifo(tmp.file("pipe.bmp").c_str(), 0600);
+
+    const FileList list = listOf(tmp);
+
+    EXPECT_EQ(entries(list), (std::vector<std::string>{"A.bmp", "b.bmp", "link.bmp", "SHOT.BMP", "shot.Bmp"}));
+}
+
+TEST(FileList, EachPatternOfTheMaskAddsItsOwnSortedRun)
+{
+    const TempDir tmp;
+    for (const char* name : {"shot.bmp", "a.bmp", "sz.txt", "hl_linux", "HL.EXE", "hl.exe.bak"})
+        tmp.write(name, "");
+
+    EXPECT_EQ(entries(listOf(tmp, "*.bmp;s*")),
+              (std::vector<std::string>{"a.bmp", "shot.bmp", "shot.bmp", "sz.txt"}));
+    EXPECT_EQ(entries(listOf(tmp, "hl.exe;hl_linux")), (std::vector<std::string>{"HL.EXE", "hl_linux"}));
+    EXPECT_EQ(entries(listOf(tmp, "cstrike.exe")), std::vector<std::string>{});
+    EXPECT_EQ(entries(listOf(tmp, "")), std::vector<std::string>{});
+}
+
+TEST(FileList, WildcardPatterns)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"*.bmp", "shot.bmp", true},
+        {"*.bmp", "SHOT.BMP", true},
+        {"*.BMP", "shot.bmp", true},
+        {"*.bmp", "a.bmpx", false},
+        {"*.bmp", "bmp", false},
+        {"*.bmp", ".bmp", true},
+        {"*.bmp", "a.bmp.bmp", true},
+        {"hl.exe", "hl.exe", true},
+        {"hl.exe", "hl.exe2", false},
+        {"hl.exe", "xhl.exe", false},
+        {"?.bmp", "a.bmp", true},
+        {"?.bmp", "ab.bmp", false},
+        {"?.bmp", "\xC3\xA4.bmp", true}, // one character of two bytes
+        {"*a*b*c", "xaxbxbxc", true},
+        {"*a*b*c", "xaxbxcx", false},
+        {"*", "", true},
+        {"", "", true},
+        {"", "a", false},
+        {"de_*.*", "de_dust2.0003.bmp", true},
+        {"*.*", "noext", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
+        EXPECT_EQ(vistrel::matchesWildcard(c.pattern, c.name), c.expected);
+    }
+}
+
+TEST(FileList, SortsLikeASimpleCaseFoldedComparison)
+{
+    // Names share long prefixes and differ in case, length and punctuation,
+    // the cases a comparison of short folded heads could get wrong.
+    const TempDir tmp;
+    std::mt19937 random(42);
+    const std::string letters = "aAbBzZ_0-9.~";
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        std::string name = i % 3 == 0 ? "de_dust2_" : (i % 3 == 1 ? "DE_DUST2_" : "");
+        const int length = 1 + static_cast<int>(random() % 12);
+        for (int k = 0; k < length; ++k)
+            name += letters[random() % letters.size()];
+        name += i % 2 == 0 ? ".bmp" : ".BMP";
+        if (name[0] != '.' && std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+            tmp.write(name, "");
+        }
+    }
+    auto folded = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        const auto fa = folded(a);
+        const auto fb = folded(b);
+        return fa != fb ? fa < fb : a < b;
+    });
+
+    EXPECT_EQ(entries(listOf(tmp)), names);
+}
+
+TEST(FileList, ReadingClearsEveryMarkAndFocusesTheFirstEntry)
+{
+    const TempDir tmp;
+    tmp.write("a.bmp", "");
+    tmp.write("b.bmp", "");
+    FileList list = listOf(tmp);
+    EXPECT_EQ(list.focused(), 0);
+    list.markAll(true);
+    list.setFocused(1);
+
+    list.reread();
+
+    EXPECT_EQ(list.markedCount(), 0);
+    EXPECT_EQ(marked(list), std::vector<int>{});
+    EXPECT_EQ(list.focused(), 0);
+}
+
+TEST(FileList, StartsInTheWorkingDirectoryWithoutReading)
+{
+    const TempDir tmp;
+    tmp.write("a.bmp", "");
+    const std::string before = fs::current_path().string();
+    fs::current_path(tmp.path());
+    FileList list;
+    fs::current_path(before);
+
+    EXPECT_EQ(list.directory(), fs::canonical(tmp.path()).string());
+    EXPECT_EQ(list.mask(), "*.bmp");
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.focused(), -1);
+    list.reread();
+    EXPECT_EQ(entries(list), std::vector<std::string>{"a.bmp"});
+}
+
+TEST(FileList, SettingTheSameDirectoryDoesNotReadItAgain)
+{
+    const TempDir tmp;
+    tmp.write("a.bmp", "");
+    fs::create_directory(tmp.path() / "sub");
+    fs::create_directory_symlink(tmp.path(), tmp.path() / "sub" / "back");
+    FileList list = listOf(tmp);
+    list.mark(0, true);
+    tmp.write("b.bmp", ""); // would show up in a new reading
+
+    const std::string before = fs::current_path().string();
+    fs::current_path(tmp.path() / "sub");
+    for (const std::string& same : {tmp.str(), tmp.str() + "/", tmp.str() + "/./sub/..", std::string("back"),
+                                    std::string("..")}) {
+        SCOPED_TRACE(same);
+        list.setDirectory(same);
+        EXPECT_EQ(entries(list), std::vector<std::string>{"a.bmp"});
+        EXPECT_TRUE(list.isMarked(0));
+    }
+    fs::current_path(before);
+
+    list.setDirectory("");
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_TRUE(list.isMarked(0));
+}
+
+TEST(FileList, SettingAnotherDirectoryReadsIt)
+{
+    const TempDir tmp;
+    fs::create_directory(tmp.path() / "shots");
+    fs::create_directory(tmp.path() / "SHOTS"); // another directory on Linux
+    tmp.write("shots/a.bmp", "");
+    tmp.write("SHOTS/b.bmp", "");
+    FileList list;
+    list.setDirectory(tmp.file("shots"));
+    list.mark(0, true);
+
+    list.setDirectory(tmp.file("SHOTS"));
+
+    EXPECT_EQ(list.directory(), fs::canonical(tmp.path() / "SHOTS").string());
+    EXPECT_EQ(entries(list), std::vector<std::string>{"b.bmp"});
+    EXPECT_EQ(list.markedCount(), 0);
+}
+
+TEST(FileList, APathEqualToTheFocusedFilePathChangesNothing)
+{
+    const TempDir tmp;
+    tmp.write("a.bmp", "");
+    FileList list = listOf(tmp);
+    list.mark(0, true);
+    tmp.write("b.bmp", "");
+
+    std::string path = list.focusedFilePath();
+    std::transform(path.begin(), path.end(), path.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+    EXPECT_NO_THROW(list.setDirectory(path));
+    EXPECT_EQ(entries(list), std::vector<std::string>{"a.bmp"});
+    EXPECT_TRUE(list.isMarked(0));
+}
+
+TEST(FileList, AFailedSetDirectoryKeepsDirectoryEntriesAndMarks)
+{
+    const TempDir tmp;
+    tmp.write("a.bmp", "");
+    tmp.write("b.bmp", "");
+    tmp.write("file.bmp", "");
+    fs::create_directory(tmp.path() / "other");
+    tmp.write("other/a.bmp", "");
+    FileList list = listOf(tmp);
+    list.mark(1, true);
+    RecordingObserver observer;
+    list.setObserver(&observer);
+
+    auto expectUnchanged = [&] {
+        EXPECT_EQ(list.directory(), fs::canonical(tmp.path()).string());
+        EXPECT_EQ(entries(list), (std::vector<std::string>{"a.bmp", "b.bmp", "file.bmp"}));
+        EXPECT_EQ(marked(list), std::vector<int>{1});
+        EXPECT_EQ(observer.calls, "");
+    };
+    for (const std::string& bad : {tmp.file("missing"), tmp.file("file.bmp"), std::string("no/such/dir")}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(list.setDirectory(bad), InOutError);
+        expectUnchanged();
+    }
+
+    // A directory that exists but cannot be listed: the old entries must not
+    // end up joined with the new directory, where a deletion would hit files
+    // of the same names.
+    withNoFreeFileDescriptor([&] { EXPECT_THROW(list.setDirectory(tmp.file("other")), InOutError); });
+    expectUnchanged();
+    EXPECT_EQ(list.filePath(0), tmp.file("a.bmp"));
+}
+
+TEST(FileList, RereadingAVanishedDirectoryKeepsEntriesAndMarks)
+{
+    auto tmp = std::make_unique<TempDir>();
+    fs::create_directory(tmp->path() / "hl");
+    tmp->write("hl/a.bmp", "");
+    FileList list;
+    list.setDirectory(tmp->file("hl"));
+    list.mark(0, true);
+    fs::remove_all(tmp->path() / "hl");
+
+    try {
+        list.reread();
+        FAIL() << "no error for a vanished directory";
+    } catch (const InOutError& e) {
+        EXPECT_NE(std::string(e.what()).find("hl"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).back(), '.');
+    }
+    EXPECT_EQ(entries(list), std::vector<std::string>{"a.bmp"});
+    EXPECT_TRUE(list.isMarked(0));
+}
+
+TEST(FileList, FocusedFilePath)
+{
+    const TempDir tmp;
+    tmp.write("a.bmp", "");
+    tmp.write("b.bmp", "");
+    FileList list = listOf(tmp);
+    const std::string dir = fs::canonical(tmp.path()).string();
+
+    EXPECT_EQ(list.focusedFilePath(), "") << "focused but unmarked";
+    list.mark(1, true);
+    EXPECT_EQ(list.focusedFilePath(), "") << "marked but not focused";
+    list.setFocused(1);
+    EXPECT_EQ(list.focusedFilePath(), dir + "/b.bmp");
+    EXPECT_EQ(list.filePath(0), dir + "/a.bmp");
+
+    const TempDir empty;
+    FileList none = listOf(empty);
+    EXPECT_EQ(none.focused(), -1);
+    EXPECT_EQ(none.focusedFilePath(), "");
+    none.markAll(true);
+    EXPECT_EQ(none.markedCount(), 0);
+}
+
+TEST(FileList, TheRootKeepsItsSlash)
+{
+    FileList list("*");
+    list.setDirectory("/tmp/..");
+    EXPECT_EQ(list.directory(), "/");
+    // The root rarely holds a plain file; when it does, no "//" appears.
+    if (list.count() > 0) {
+        EXPECT_EQ(list.filePath(0), "/" + list.entry(0));
+        list.mark(0, true);
+        EXPECT_EQ(list.focusedFilePath(), "/" + list.entry(0));
+    }
+}
+
+TEST(FileList, MarksFocusAndIndexChecks)
+{
+    const TempDir tmp;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        tmp.write(name, "");
+    FileList list = listOf(tmp);
+
+    list.mark(0, true);
+    list.mark(2, true);
+    list.mark(2, true);
+    EXPECT_EQ(list.markedCount(), 2);
+    list.mark(0, false);
+    EXPECT_EQ(marked(list), std::vector<int>{2});
+    list.markAll(true);
+    EXPECT_EQ(list.markedCount(), 3);
+    list.markAll(false);
+    EXPECT_EQ(list.markedCount(), 0);
+
+    list.setFocused(99);
+    EXPECT_EQ(list.focused(), 2);
+    list.setFocused(-5);
+    EXPECT_EQ(list.focused(), 0);
+
+    for (const int bad : {-1, 3, 1000}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(list.entry(bad), std::out_of_range);
+        EXPECT_THROW(list.isMarked(bad), std::out_of_range);
+        EXPECT_THROW(list.mark(bad, true), std::out_of_range);
+        EXPECT_THROW(list.filePath(bad), std::out_of_range);
+    }
+    EXPECT_EQ(list.markedCount(), 0);
+}
+
+TEST(FileList, TellsItsObserverAboutEveryChange)
+{
+    const TempDir tmp;
+    tmp.write("a.bmp", "");
+    tmp.write("b.bmp", "");
+    tmp.write("hl.exe", "");
+    FileList list = listOf(tmp);
+    RecordingObserver observer;
+    list.setObserver(&observer);
+
+    list.mark(1, true);
+    list.mark(1, true); // no change, no call
+    list.markAll(true);
+    list.markAll(true);
+    list.setFocused(1);
+    list.setFocused(1);
+    list.reread();
+    list.setMask("hl.exe");
+    list.setMask("hl.exe");
+    EXPECT_EQ(observer.calls, "MMFEE");
+    EXPECT_EQ(entries(list), std::vector<std::string>{"hl.exe"});
+
+    list.setObserver(nullptr);
+    list.mark(0, true);
+    EXPECT_EQ(observer.calls, "MMFEE");
+}
