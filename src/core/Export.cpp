@@ -1,9 +1,11 @@
 // The export writes each JPEG file in place (created or truncated under its
-// final name) and makes it durable before it is reported or the next file is
-// started: the caller deletes screenshots right after a successful batch, so
-// "returned" must mean "on disk". A file whose bytes could not all be written
-// is cut back to zero length, the same state an encoder failure leaves, so a
-// failed screenshot never leaves a JPEG that looks finished.
+// final name). The caller deletes screenshots right after a successful batch,
+// so a file is only reported, and the batch only returns, once the file and
+// its folder entry are on disk. Files are synced in groups rather than one by
+// one: on a real disk each sync waits for a journal commit, and one commit can
+// cover a whole group. A file whose bytes could not all be written is cut back
+// to zero length, the same state an encoder failure leaves, so a failed
+// screenshot never leaves a JPEG that looks finished.
 #include "core/Export.h"
 
 #include "core/BmpReader.h"
@@ -43,8 +45,12 @@ class Descriptor {
 public:
     Descriptor() = default;
     explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
     ~Descriptor() { reset(); }
 
     int get() const { return fd_; }
@@ -96,6 +102,10 @@ bool syncFile(int fd)
     return true;
 }
 
+// Files written but not yet synced; a group is synced when it is full and at
+// the end of the batch. The bound keeps the open descriptors few.
+constexpr std::size_t kSyncGroup = 32;
+
 // The working set of one batch. Reader, picture and encoder keep their
 // buffers from one screenshot to the next, so once the largest screenshot has
 // been seen nothing big is allocated again.
@@ -105,13 +115,14 @@ public:
         : outputDirectory_(std::move(outputDirectory))
         , status_(status)
     {
+        pending_.reserve(kSyncGroup);
     }
 
     void exportOne(const FileList& list, int index, ProgressSink& progress, const DateLocale& locale,
                    const TimeSource& time)
     {
-        source_ = list.filePath(index);
-        const std::string date = jpegDateText(GetFileDateTime(source_, time), locale);
+        const std::string source = list.filePath(index);
+        const std::string date = jpegDateText(GetFileDateTime(source, time), locale);
         const std::string prefix = jpegPrefix(list.entry(index));
 
         // Wraps like the 32-bit count it is instead of overflowing.
@@ -120,27 +131,42 @@ public:
         progress.addProgress(1);
 
         struct stat shot {};
-        if (::stat(source_.c_str(), &shot) != 0)
-            throw InvalidBitmapError("Cannot open " + source_ + ": " + reason());
-        reader_.readFile(source_, picture_);
+        if (::stat(source.c_str(), &shot) != 0)
+            throw InvalidBitmapError("Cannot open " + source + ": " + reason());
+        reader_.readFile(source, picture_);
 
-        base_.assign(outputDirectory_).append("/").append(prefix).append("(").append(date).append(")");
-        Descriptor jpeg(createJpeg());
+        std::string jpegPath = outputDirectory_ + "/" + prefix + "(" + date + ")";
+        Descriptor jpeg(createJpeg(jpegPath));
 
         const std::vector<std::uint8_t>& bytes = encoder_.encode(picture_);
         if (!writeAll(jpeg.get(), bytes.data(), bytes.size()))
-            failWrite(jpeg, "Cannot write ");
+            failWrite(jpeg, jpegPath);
         // Exported files sort by when they were taken, not by when they were converted.
         const timespec times[2] = {{0, UTIME_OMIT}, shot.st_mtim};
         (void)::futimens(jpeg.get(), times);
-        if (!syncFile(jpeg.get()))
-            failWrite(jpeg, "Cannot write ");
-        if (!jpeg.close())
-            failWrite(jpeg, "Cannot write ");
-        syncDirectory();
+#ifdef SYNC_FILE_RANGE_WRITE
+        // Start the disk now, so that the group's sync finds little left to do.
+        (void)::sync_file_range(jpeg.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+        pending_.push_back({std::move(jpeg), source, std::move(jpegPath)});
+        if (pending_.size() == kSyncGroup)
+            syncPending();
+    }
 
-        written_.push_back(jpegPath_);
-        status_.fileExported(source_, jpegPath_);
+    // Makes every written file durable, then reports it.
+    void syncPending()
+    {
+        for (Pending& p : pending_) {
+            if (!syncFile(p.jpeg.get()) || !p.jpeg.close())
+                failWrite(p.jpeg, p.jpegPath);
+        }
+        if (!pending_.empty())
+            syncDirectory();
+        for (Pending& p : pending_) {
+            written_.push_back(p.jpegPath);
+            status_.fileExported(p.source, p.jpegPath);
+        }
+        pending_.clear();
     }
 
     std::vector<std::string> takeWritten() { return std::move(written_); }
@@ -150,33 +176,34 @@ private:
     // A name this batch has already written gets " (2)", " (3)" ... instead,
     // so two screenshots of the same second both keep their picture. The file
     // itself is compared, not its name, so this also holds on file systems
-    // that fold case.
-    int createJpeg()
+    // that fold case. `path` comes without ".jpg" and leaves as the name taken.
+    int createJpeg(std::string& path)
     {
+        const std::string base = std::move(path);
         for (int n = 1;; ++n) {
-            jpegPath_.assign(base_);
+            path = base;
             if (n > 1)
-                jpegPath_.append(" (").append(std::to_string(n)).append(")");
-            jpegPath_.append(".jpg");
+                path.append(" (").append(std::to_string(n)).append(")");
+            path.append(".jpg");
 
             // No O_TRUNC yet: a write-protected file must be refused before
             // anything of it is lost. O_NONBLOCK keeps a FIFO from hanging us.
-            Descriptor fd(::open(jpegPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+            Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
             if (!fd.isOpen())
-                throw FileCreateError("Cannot create " + jpegPath_ + ": " + reason());
+                throw FileCreateError("Cannot create " + path + ": " + reason());
             struct stat st {};
             if (::fstat(fd.get(), &st) != 0)
-                throw FileCreateError("Cannot create " + jpegPath_ + ": " + reason());
+                throw FileCreateError("Cannot create " + path + ": " + reason());
             const FileId id{st.st_dev, st.st_ino};
             if (std::find(ids_.begin(), ids_.end(), id) != ids_.end())
                 continue;
             if (!S_ISREG(st.st_mode))
-                throw FileCreateError("Cannot create " + jpegPath_ + ": not a regular file");
+                throw FileCreateError("Cannot create " + path + ": not a regular file");
             // Root may write anyway; a user's read-only mark still protects the file.
             if ((st.st_mode & S_IWUSR) == 0)
-                throw FileCreateError("Cannot create " + jpegPath_ + ": the file is write-protected");
+                throw FileCreateError("Cannot create " + path + ": the file is write-protected");
             if (::ftruncate(fd.get(), 0) != 0)
-                throw FileCreateError("Cannot create " + jpegPath_ + ": " + reason());
+                throw FileCreateError("Cannot create " + path + ": " + reason());
             const int flags = ::fcntl(fd.get(), F_GETFL);
             if (flags >= 0)
                 (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
@@ -185,12 +212,12 @@ private:
         }
     }
 
-    [[noreturn]] void failWrite(Descriptor& jpeg, const char* what)
+    [[noreturn]] static void failWrite(Descriptor& jpeg, const std::string& path)
     {
-        const std::string text = what + jpegPath_ + ": " + reason();
+        const std::string text = "Cannot write " + path + ": " + reason();
         // What did get written is cut away; when even that fails the name goes.
         if (!jpeg.isOpen() || ::ftruncate(jpeg.get(), 0) != 0)
-            ::unlink(jpegPath_.c_str());
+            (void)::unlink(path.c_str());
         throw StreamWriteError(text);
     }
 
@@ -212,6 +239,11 @@ private:
         ino_t inode;
         bool operator==(const FileId&) const = default;
     };
+    struct Pending {
+        Descriptor jpeg;
+        std::string source;
+        std::string jpegPath;
+    };
 
     std::string outputDirectory_;
     StatusSink& status_;
@@ -219,9 +251,7 @@ private:
     Picture picture_;
     JpegEncoder encoder_;
     Descriptor directory_;
-    std::string source_;
-    std::string base_;
-    std::string jpegPath_;
+    std::vector<Pending> pending_;
     std::vector<FileId> ids_;
     std::vector<std::string> written_;
 };
@@ -236,10 +266,21 @@ std::vector<std::string> ConvertSelected(FileList& list, const std::string& outp
     try {
         Batch batch(outputDirectory, status);
         progress.setProgressMaximum(list.markedCount());
-        for (int i = list.count() - 1; i >= 0; --i) {
-            if (list.isMarked(i))
-                batch.exportOne(list, i, progress, locale, time);
+        try {
+            for (int i = list.count() - 1; i >= 0; --i) {
+                if (list.isMarked(i))
+                    batch.exportOne(list, i, progress, locale, time);
+            }
+        } catch (...) {
+            // The screenshots done before the failure keep their files, and
+            // the caller hears of them.
+            try {
+                batch.syncPending();
+            } catch (const Error&) {
+            }
+            throw;
         }
+        batch.syncPending();
         written = batch.takeWritten();
     } catch (...) {
         progress.setProgressMaximum(0);

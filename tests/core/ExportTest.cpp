@@ -244,7 +244,7 @@ TEST(ConvertSelected, NamesCarryPrefixAndLocalDateWithLocaleMonthAndKeepTheShots
     }
 }
 
-TEST(ConvertSelected, GoesFromLastToFirstCountsAcrossBatchesAndReportsEachFileWhenComplete)
+TEST(ConvertSelected, GoesFromLastToFirstCountsAcrossBatchesAndReportsEachCompleteFile)
 {
     Scene s;
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
@@ -255,16 +255,17 @@ TEST(ConvertSelected, GoesFromLastToFirstCountsAcrossBatchesAndReportsEachFileWh
     const std::string jpeg = kShotDate + ".jpg";
     EXPECT_EQ(written, (std::vector<std::string>{(s.out / ("c" + jpeg)).string(), (s.out / ("b" + jpeg)).string(),
                                                  (s.out / ("a" + jpeg)).string()}));
+    // A file is reported once it is on disk, which may be after later ones were counted.
     EXPECT_EQ(s.recorder.events, (std::vector<std::string>{
                                      "max 3",
                                      "status  1 Screenshots have been exported",
                                      "add 1",
-                                     "exported c.bmp -> c" + jpeg,
                                      "status  2 Screenshots have been exported",
                                      "add 1",
-                                     "exported b.bmp -> b" + jpeg,
                                      "status  3 Screenshots have been exported",
                                      "add 1",
+                                     "exported c.bmp -> c" + jpeg,
+                                     "exported b.bmp -> b" + jpeg,
                                      "exported a.bmp -> a" + jpeg,
                                      "max 0",
                                  }));
@@ -348,6 +349,9 @@ TEST(ConvertSelected, FailureStopsTheBatchAndLeavesWhatTheTableSays)
         EXPECT_EQ(s.recorder.events.front(), "max 3");
         EXPECT_EQ(s.recorder.events.back(), "max 0");
         EXPECT_EQ(std::count(s.recorder.events.begin(), s.recorder.events.end(), "add 1"), c.counted);
+        // c's file was finished before the failure, and the caller hears of it.
+        const bool cDone = std::find(c.outNames.begin(), c.outNames.end(), cName) != c.outNames.end();
+        EXPECT_EQ(s.recorder.sizeWhenReported.count((s.out / cName).string()), cDone ? 1u : 0u);
         if (fs::is_directory(s.out)) {
             EXPECT_EQ(s.outNames(), c.outNames);
             if (std::find(c.outNames.begin(), c.outNames.end(), cName) != c.outNames.end()) {
@@ -360,6 +364,24 @@ TEST(ConvertSelected, FailureStopsTheBatchAndLeavesWhatTheTableSays)
         EXPECT_EQ(s.list.count(), 3);
         EXPECT_TRUE(fs::exists(s.shots / "a.bmp") && fs::exists(s.shots / "b.bmp") && fs::exists(s.shots / "c.bmp"));
     }
+}
+
+TEST(ConvertSelected, ALongBatchReportsAndReturnsEveryFileOnce)
+{
+    Scene s;
+    constexpr int kShots = 150;
+    for (int i = 0; i < kShots; ++i)
+        s.shot("s" + std::to_string(1000 + i) + ".bmp", flatBmp(1, 1));
+    s.listAll();
+    const std::vector<std::string> written = s.convert();
+    ASSERT_EQ(written.size(), static_cast<std::size_t>(kShots));
+    EXPECT_EQ(written.front(), (s.out / ("s" + std::to_string(1000 + kShots - 1) + kShotDate + ".jpg")).string());
+    EXPECT_EQ(s.recorder.sizeWhenReported.size(), static_cast<std::size_t>(kShots));
+    EXPECT_EQ(std::count_if(s.recorder.events.begin(), s.recorder.events.end(),
+                            [](const std::string& e) { return e.rfind("exported ", 0) == 0; }),
+              kShots);
+    for (const std::string& path : written)
+        EXPECT_GT(fs::file_size(path), 0u) << path;
 }
 
 TEST(ConvertSelected, ShotsOfTheSameSecondAndPrefixBothKeepTheirPicture)
