@@ -1,11 +1,12 @@
 // The export writes each JPEG file in place (created or truncated under its
 // final name). The caller deletes screenshots right after a successful batch,
 // so a file is only reported, and the batch only returns, once the file and
-// its folder entry are on disk. Files are synced in groups rather than one by
-// one: on a real disk each sync waits for a journal commit, and one commit can
-// cover a whole group. A file whose bytes could not all be written is cut back
-// to zero length, the same state an encoder failure leaves, so a failed
-// screenshot never leaves a JPEG that looks finished.
+// its folder entry are on disk. Each file's writeback starts as soon as it is
+// written and the files are synced in groups, so the disk works while the
+// next screenshot is encoded instead of the batch waiting on it file by file,
+// and one sync of the folder covers a group. A file whose bytes could not all
+// be written is cut back to zero length, the same state an encoder failure
+// leaves, so a failed screenshot never leaves a JPEG that looks finished.
 #include "core/Export.h"
 
 #include "core/BmpReader.h"
