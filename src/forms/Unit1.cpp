@@ -10,6 +10,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/ErrorBox.h"
 #include "core/BmpReader.h"
+#include "core/Export.h"
 #include "core/FileDateTime.h"
 #include "core/Picture.h"
 #include "core/PreviewText.h"
@@ -54,6 +55,27 @@ void setValueText(QLabel* label, const QString& text)
         return;
     label->setText(text);
     label->adjustSize();
+}
+
+// The export's running count goes to the status bar's third panel.
+class StatusPanel : public vistrel::StatusSink {
+public:
+    StatusPanel(vistrel::ui::StatusBar* bar, int panel)
+        : bar_(bar)
+        , panel_(panel)
+    {
+    }
+    void setStatusText(const std::string& text) override { bar_->setPanelText(panel_, fromBytes(text)); }
+
+private:
+    vistrel::ui::StatusBar* bar_;
+    int panel_;
+};
+
+void showExportError(const QString& text)
+{
+    vistrel::ui::messageService().show(QStringLiteral("Error (Invalid Output-Directory)"), text,
+                                       vistrel::ui::MessageIcon::Error, vistrel::ui::MessageButtons::Ok);
 }
 
 // The letter after "&" in a caption, lower case; a null character when none.
@@ -134,6 +156,7 @@ void TForm1::FormCreate()
 void TForm1::FormActivate()
 {
     Image1->hide();
+    vistrel::ExportCounter = 0;
 
     const std::string output = Memo2.line(0);
     Memo3->setText(output.empty() ? QDir::homePath() : fromBytes(output));
@@ -325,14 +348,68 @@ void TForm1::unselectAll()
 
 void TForm1::BitBtn3Click()
 {
+    guarded([&] { exportSelected(); });
+}
+
+void TForm1::exportSelected()
+{
+    try {
+        StatusPanel status(StatusBar1, 2);
+        vistrel::ConvertSelected(FileListBox1->files(), QFile::encodeName(Memo3->text()).toStdString(), *Gauge1,
+                                 status, dateLocale(), vistrel::systemTimeSource());
+        // Only a batch that converted every marked screenshot deletes them.
+        if (CheckBox2->isChecked())
+            deleteSelected();
+    } catch (...) {
+        showExportError(
+            QStringLiteral("The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!"));
+    }
+    BitBtn3->setEnabled(true);
+    BitBtn4->setEnabled(true);
+    unselectAll();
 }
 
 void TForm1::BitBtn4Click()
 {
+    guarded([&] { exportAll(); });
+}
+
+void TForm1::exportAll()
+{
+    try {
+        BitBtn4->setEnabled(false);
+        selectAll();
+        exportSelected();
+        // The marks are gone by now: this only reads the list again.
+        if (CheckBox2->isChecked())
+            vistrel::DeleteSelectedFiles(FileListBox1->files());
+    } catch (...) {
+        showExportError(
+            QStringLiteral("The files could not be exported! May be the Output-folder does not exist any more!"));
+    }
+    BitBtn4->setEnabled(true);
 }
 
 void TForm1::BitBtn7Click()
 {
+    guarded([&] { deleteSelected(); });
+}
+
+void TForm1::deleteSelected()
+{
+    try {
+        vistrel::DeleteSelectedFiles(FileListBox1->files());
+    } catch (...) {
+        // Reading the list again failed: the preview is cleared, the rest not.
+        Image1->hide();
+        Label1->show();
+        throw;
+    }
+    Image1->hide();
+    Label1->show();
+    clearPreviewTexts();
+    BitBtn3->setEnabled(false);
+    BitBtn7->setEnabled(false);
 }
 
 void TForm1::BitBtn1Click()

@@ -77,6 +77,9 @@ private:
     // guard; a command that runs another calls these, so that a failure
     // reaches the command that started it.
     void previewUpdate();
+    void exportSelected();
+    void exportAll();
+    void deleteSelected();
     void refreshList();
     void selectAll();
     void unselectAll();
