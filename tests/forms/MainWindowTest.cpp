@@ -511,7 +511,9 @@ private slots:
     void exportAllWithDeleteTakesExactlyTheExportedScreenshots()
     {
         shot("a.bmp");
-        shot("b.bmp");
+        // Same name and second: both pictures must survive their screenshots.
+        shot("b.1.bmp");
+        shot("b.2.bmp");
         shot("keep.bmp");
         QVERIFY(QFile::setPermissions(hl_ + QStringLiteral("/keep.bmp"), QFile::ReadOwner | QFile::ReadGroup));
         shot(".hidden.bmp");
@@ -523,12 +525,12 @@ private slots:
 
         QVERIFY(messages_.calls().empty());
         QCOMPARE(QDir(out_).entryList(QDir::Files),
-                 QStringList({"a(7-March-2001_09-05-02).jpg", "b(7-March-2001_09-05-02).jpg",
-                              "keep(7-March-2001_09-05-02).jpg"}));
+                 QStringList({"a(7-March-2001_09-05-02).jpg", "b(7-March-2001_09-05-02) (2).jpg",
+                              "b(7-March-2001_09-05-02).jpg", "keep(7-March-2001_09-05-02).jpg"}));
         // The write-protected screenshot was exported but stays.
         QCOMPARE(QDir(hl_).entryList(QDir::Files | QDir::Hidden), QStringList({".hidden.bmp", "keep.bmp", "notes.txt"}));
         QCOMPARE(Form1->FileListBox1->files().count(), 1);
-        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  3 Screenshots have been exported"));
+        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  4 Screenshots have been exported"));
         QVERIFY(Form1->BitBtn4->isEnabled());
         QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("."));
     }
