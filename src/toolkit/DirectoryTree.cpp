@@ -114,6 +114,9 @@ DirectoryTree::DirectoryTree(QWidget* parent)
     setUniformItemSizes(true);
     setIconSize(QSize(14, 14));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Deep folders are cut at the right edge rather than scrolled to.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
     directory_ = normalized(workingDirectory());
     // A working directory that cannot be listed still shows where it is.
     std::vector<std::string> names;
