@@ -378,6 +378,31 @@ private slots:
         QCOMPARE(activated, std::vector<Form*>{Form2});
     }
 
+    void theMainWindowAsksForTheDirectoryWhenItIsNotSet()
+    {
+        const std::string game = makeGame("game");
+        createForms();
+        Form1->Memo2.setLine(1, "");
+        QVERIFY(show(Form8));
+        QWidget* modal = nullptr;
+        whenModalOpens([&](QWidget* widget) {
+            modal = widget;
+            Form2->DirectoryListBox1->setDirectory(game);
+            QTRY_VERIFY(Form2->BitBtn1->isEnabled());
+            Form2->BitBtn1->click();
+        });
+        QTimer::singleShot(3000, Form2, [] { Form2->setModalResult(mrAbort); });
+        // The main window's activation step opens the dialog modally and
+        // goes on once it has closed.
+        Form1->showForm();
+        QCOMPARE(modal, static_cast<QWidget*>(Form2));
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(messages_.calls().empty());
+        QCOMPARE(Form1->Memo2.line(1), game);
+        QCOMPARE(Form1->Memo1->text(), q(game));
+        QCOMPARE(Form1->FileListBox1->files().directory(), game);
+    }
+
     void okOnADirectoryThatVanishedIsReported()
     {
         const std::string game = makeGame("game");
