@@ -36,6 +36,7 @@ void TForm7::Timer1Timer()
 void TForm7::BitBtn1Click()
 {
     vistrel::ui::guarded([&] {
+        // The dialog closes in every case, also after a failure below.
         struct CloseAtEnd {
             TForm7* form;
             ~CloseAtEnd()
