@@ -1,6 +1,54 @@
 #include "forms/Unit2.h"
 
+#include "core/SteamLibrarySource.h"
+#include "forms/DriveChange.h"
+#include "forms/Unit1.h"
+#include "toolkit/ErrorBox.h"
+#include "toolkit/MessageService.h"
+
+#include <QFile>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
 TForm2* Form2 = nullptr;
+
+std::function<std::unique_ptr<vistrel::InstallPathSource>()> TForm2::installPathSource = [] {
+    return std::make_unique<vistrel::SteamLibrarySource>();
+};
+
+const char* const TForm2::hlMask = "hl.exe;hl_linux";
+const char* const TForm2::cstrikeMask = "cstrike.exe";
+
+namespace {
+
+using vistrel::ui::guarded;
+
+QString shown(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string bytes(const QString& text)
+{
+    return QFile::encodeName(text).toStdString();
+}
+
+void showInvalidDirectory(const QString& text)
+{
+    using namespace vistrel::ui;
+    messageService().show(QStringLiteral("Error (Invalid Directory-selection)"), text, MessageIcon::Error,
+                          MessageButtons::Ok);
+}
+
+bool isFile(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+} // namespace
 
 TForm2::TForm2()
 {
@@ -8,4 +56,111 @@ TForm2::TForm2()
     setBorder(Border::ToolWindow, 0);
     setStayOnTop(true);
     setPosition(Position::ScreenCenter);
+    for (QLabel* label : {Label1, Label2, Label5})
+        label->adjustSize();
+    setButtonModalResult(BitBtn1, vistrel::ui::mrOk);
+    setButtonModalResult(BitBtn2, vistrel::ui::mrCancel);
+
+    FileListBox1->setRowHeight(13);
+    guarded([&] { FileListBox1->setMask(hlMask); });
+
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    Timer1.start();
+}
+
+void TForm2::FormActivate()
+{
+    std::exception_ptr failure;
+    try {
+        // The source lives for this look-up only.
+        const vistrel::InstallPathValue value = installPathSource()->read();
+        if (value.exists())
+            Memo1->setText(shown(value.asText()));
+        if (value.exists()) {
+            Label1->setText(QStringLiteral("Your Half-Life directory has already been detected!"));
+            Label1->adjustSize();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Also after a failure above; an empty field leaves the tree alone.
+    DirectoryListBox1->setDirectory(bytes(Memo1->text()));
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TForm2::RadioButton1Click()
+{
+    guarded([&] { FileListBox1->setMask(cstrikeMask); });
+}
+
+void TForm2::RadioButton2Click()
+{
+    guarded([&] { FileListBox1->setMask(hlMask); });
+}
+
+void TForm2::DirectoryListBox1Change()
+{
+    guarded([&] {
+        const std::string directory = DirectoryListBox1->directory();
+        // Browsing can cross onto another file system; the box shows where
+        // the tree is.
+        DriveComboBox1->showDriveOf(directory);
+        FileListBox1->files().setDirectory(directory);
+        Memo1->setText(shown(directory));
+    });
+}
+
+void TForm2::DriveComboBox1Change()
+{
+    guarded([&] { DriveChange(*DirectoryListBox1, *DriveComboBox1); });
+}
+
+void TForm2::Timer1Timer()
+{
+    guarded([&] {
+        vistrel::FileList& list = FileListBox1->files();
+        if (list.count() == 0) {
+            BitBtn1->setEnabled(false);
+            return;
+        }
+        // A mark on the executable only lasts until the next tick.
+        const std::string marked = list.focusedFilePath();
+        if (!marked.empty() && isFile(marked))
+            list.reread();
+        BitBtn1->setEnabled(true);
+    });
+}
+
+void TForm2::BitBtn1Click()
+{
+    guarded([&] {
+        if (Memo1->text().isEmpty())
+            showInvalidDirectory(QStringLiteral("You must select a Directory in which the Screenshots should be exported!"));
+        try {
+            Form1->Memo2.setLine(1, bytes(Memo1->text()));
+            Form1->Memo1->setText(shown(Form1->Memo2.line(1)));
+            Form1->FileListBox1->files().setDirectory(bytes(Form1->Memo1->text()));
+        } catch (const std::exception&) {
+            // What was written stays written; a dialog that is not modal
+            // stays open.
+            showInvalidDirectory(QStringLiteral("You must select a valid Directory!"));
+            return;
+        }
+        try {
+            Form1->showForm();
+            closeForm();
+        } catch (const std::exception&) {
+            // Not reported: the dialog then simply stays open.
+        }
+    });
+}
+
+void TForm2::BitBtn2Click()
+{
+    guarded([&] {
+        Form1->showForm();
+        closeForm();
+    });
 }

@@ -1,13 +1,44 @@
-// Half-Life directory dialog: finds the game's folder and stores it in the settings.
+// Half-Life directory dialog: finds the game's folder and stores it in the
+// main window's settings, display and screenshot list.
 #pragma once
 
+#include "core/InstallPathSource.h"
 #include "toolkit/Form.h"
 #include "ui_Unit2.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 class TForm2 : public vistrel::ui::Form, public Ui::TForm2 {
     Q_OBJECT
 public:
     TForm2();
+
+    // Keeps "OK" in step with the executable list, every 100 ms from
+    // creation to the end, also while the dialog is hidden.
+    QTimer Timer1;
+
+    // Makes the source of the game's install path, anew for each
+    // activation. Tests give their own.
+    static std::function<std::unique_ptr<vistrel::InstallPathSource>()> installPathSource;
+
+    // The executable list's masks: the Linux game's executable beside the
+    // Windows one, whose name the filter shows.
+    static const char* const hlMask;
+    static const char* const cstrikeMask;
+
+    void FormActivate() override;
+
+public slots:
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void DirectoryListBox1Change();
+    void DriveComboBox1Change();
+    void Timer1Timer();
+    void BitBtn1Click();
+    void BitBtn2Click();
 };
 
 extern TForm2* Form2;

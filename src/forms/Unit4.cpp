@@ -1,6 +1,27 @@
 #include "forms/Unit4.h"
 
+#include "forms/DriveChange.h"
+#include "forms/Unit1.h"
+#include "forms/Unit7.h"
+#include "toolkit/ErrorBox.h"
+
+#include <QFile>
+
 TForm4* Form4 = nullptr;
+
+namespace {
+
+QString shown(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string bytes(const QString& text)
+{
+    return QFile::encodeName(text).toStdString();
+}
+
+} // namespace
 
 TForm4::TForm4()
 {
@@ -9,4 +30,65 @@ TForm4::TForm4()
     setupUi(this);
     setBorder(Border::SizeToolWin, SystemMenu);
     setPosition(Position::ScreenCenter);
+    Label1->adjustSize();
+    Label2->adjustSize();
+    setButtonModalResult(BitBtn1, vistrel::ui::mrOk);
+    setButtonModalResult(BitBtn2, vistrel::ui::mrCancel);
+}
+
+void TForm4::FormActivate()
+{
+    const std::string drive = DriveComboBox1->drive();
+    if (DriveComboBox1->driveOf(DirectoryListBox1->directory()) != drive)
+        DirectoryListBox1->setDirectory(drive);
+    Edit1->setText(shown(DirectoryListBox1->directory()));
+}
+
+void TForm4::DirectoryListBox1Change()
+{
+    vistrel::ui::guarded([&] {
+        // Browsing can cross onto another file system; the box shows where
+        // the tree is, so that the next activation leaves the tree there.
+        DriveComboBox1->showDriveOf(DirectoryListBox1->directory());
+        Edit1->setText(shown(DirectoryListBox1->directory()));
+    });
+}
+
+void TForm4::DriveComboBox1Change()
+{
+    vistrel::ui::guarded([&] { DriveChange(*DirectoryListBox1, *DriveComboBox1); });
+}
+
+void TForm4::BitBtn1Click()
+{
+    vistrel::ui::guarded([&] {
+        // A list that cannot be read again ends here: the output directory
+        // stays as it was (the button still ends a modal run).
+        Form1->FileListBox1->files().reread();
+        Form1->Memo3->clear();
+        Form1->Memo3->setText(Edit1->text());
+        Form1->Memo2.setLine(0, bytes(Edit1->text()));
+        closeForm();
+    });
+}
+
+void TForm4::BitBtn2Click()
+{
+    vistrel::ui::guarded([&] { closeForm(); });
+}
+
+void TForm4::BitBtn3Click()
+{
+    vistrel::ui::guarded([&] {
+        // Qt blocks every window but a modal dialog's own children, so the
+        // folder dialog becomes a child window of this one to stay usable
+        // beside it. It remains a window of its own and can stay open when
+        // this dialog closes.
+        if (Form7->parentWidget() != this) {
+            const QPoint position = Form7->pos();
+            Form7->setParent(this, Form7->windowFlags());
+            Form7->move(position);
+        }
+        Form7->showForm();
+    });
 }

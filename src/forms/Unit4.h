@@ -1,4 +1,5 @@
-// Output directory dialog: browses to the folder the JPEG files go to.
+// Output directory dialog: browses to the folder the JPEG files go to, and
+// stores it in the main window's settings and display.
 #pragma once
 
 #include "toolkit/Form.h"
@@ -8,6 +9,15 @@ class TForm4 : public vistrel::ui::Form, public Ui::TForm4 {
     Q_OBJECT
 public:
     TForm4();
+
+    void FormActivate() override;
+
+public slots:
+    void DirectoryListBox1Change();
+    void DriveComboBox1Change();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
 };
 
 extern TForm4* Form4;

@@ -1,13 +1,27 @@
-// Folder creation dialog: makes a new folder below the output directory dialog's folder.
+// Folder creation dialog: makes a new folder below the output directory
+// dialog's folder and selects it there.
 #pragma once
 
 #include "toolkit/Form.h"
 #include "ui_Unit7.h"
 
+#include <QTimer>
+
 class TForm7 : public vistrel::ui::Form, public Ui::TForm7 {
     Q_OBJECT
 public:
     TForm7();
+
+    // Keeps "OK" in step with the name field, every 10 ms from creation to
+    // the end, also while the dialog is hidden.
+    QTimer Timer1;
+
+    void FormActivate() override;
+
+public slots:
+    void Timer1Timer();
+    void BitBtn1Click();
+    void BitBtn2Click();
 };
 
 extern TForm7* Form7;

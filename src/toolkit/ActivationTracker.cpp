@@ -1,5 +1,7 @@
 #include "toolkit/ActivationTracker.h"
 
+#include "toolkit/WindowSystem.h"
+
 #include <QGuiApplication>
 
 namespace vistrel::ui {
@@ -10,20 +12,6 @@ bool isPopup(const QWindow* window)
 {
     const Qt::WindowType type = window->type();
     return type == Qt::Popup || type == Qt::ToolTip;
-}
-
-// A window behind an open modal window cannot really take the focus; a report
-// that it did is stale.
-bool isBlocked(const QWindow* window)
-{
-    const QWindow* modal = QGuiApplication::modalWindow();
-    if (modal == nullptr)
-        return false;
-    for (const QWindow* w = window; w != nullptr; w = w->transientParent() ? w->transientParent() : w->parent()) {
-        if (w == modal)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -39,7 +27,9 @@ void ActivationTracker::focusWindowChanged(QWindow* window)
         active_ = nullptr;
         return;
     }
-    if (isPopup(window) || !window->isVisible() || isBlocked(window))
+    // A window behind an open modal window cannot really take the focus; a
+    // report that it did is stale.
+    if (isPopup(window) || !window->isVisible() || isBlockedByModal(window))
         return;
     step(active_, lastModal_, window);
 }

@@ -88,6 +88,10 @@ void Application::terminate()
 
 void Application::bringForward(Form* form)
 {
+    // A window behind a modal dialog stays there: showing it again (as a
+    // dialog's "OK" does for the main window) is no activation.
+    if (isBlockedByModal(form->windowHandle()))
+        return;
     if (hasStackingOrder())
         form->raise();
     form->activateWindow();

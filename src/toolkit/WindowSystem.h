@@ -3,8 +3,16 @@
 // window is raised, which Qt also does itself when it shows a tool window.
 #pragma once
 
+class QWindow;
+
 namespace vistrel::ui {
 
 bool hasStackingOrder();
+
+// Whether a modal window that is neither this window nor one it belongs to
+// (its parent or transient parent, all the way up) is open: such a window
+// can neither take the focus nor come forward. A form not yet shown has no
+// window and is not blocked.
+bool isBlockedByModal(const QWindow* window);
 
 } // namespace vistrel::ui

@@ -329,6 +329,33 @@ private slots:
         QCOMPARE(working->activations, before);
     }
 
+    void aWindowBehindAModalDialogIsNotActivatedByShowingIt()
+    {
+        // A dialog's "OK" shows the main window and then closes itself; while
+        // it is modal that is no step of the focus to the main window.
+        TestForm* working = nullptr;
+        TestForm* dialog = nullptr;
+        app_->createForm(working);
+        app_->createForm(dialog);
+        app_->setWorkingForm(working);
+        working->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(working));
+
+        whenModalOpens([&](QWidget*) {
+            working->showForm();
+            dialog->closeForm();
+        });
+        dialog->showModal();
+        QTest::qWait(50);
+        QCOMPARE(working->activations, 0);
+        QCOMPARE(dialog->activations, 1);
+
+        // Without a modal dialog the same call is an activation.
+        dialog->showForm();
+        working->showForm();
+        QCOMPARE(working->activations, 1);
+    }
+
 private:
     FakeMessageService messages_;
     std::unique_ptr<Application> app_;

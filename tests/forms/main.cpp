@@ -1,5 +1,5 @@
 // Runs one suite of the window tests:
-//   vistrel_forms_tests toolkit|widgets|forms|mainwindow|instance [Qt Test options]
+//   vistrel_forms_tests toolkit|widgets|forms|mainwindow|dialogs|instance [Qt Test options]
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -12,6 +12,7 @@ int runFormsTest(int argc, char** argv);
 int runInstanceTest(int argc, char** argv);
 int runWidgetsTest(int argc, char** argv);
 int runMainWindowTest(int argc, char** argv);
+int runDialogsTest(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(vistrel);
 
     if (argc < 2) {
-        std::fputs("usage: vistrel_forms_tests toolkit|widgets|forms|mainwindow|instance [Qt Test options]\n", stderr);
+        std::fputs("usage: vistrel_forms_tests toolkit|widgets|forms|mainwindow|dialogs|instance [Qt Test options]\n", stderr);
         return 2;
     }
     const char* suite = argv[1];
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
         return runMainWindowTest(n, args.data());
     if (std::strcmp(suite, "instance") == 0)
         return runInstanceTest(n, args.data());
+    if (std::strcmp(suite, "dialogs") == 0)
+        return runDialogsTest(n, args.data());
     std::fprintf(stderr, "unknown suite '%s'\n", suite);
     return 2;
 }

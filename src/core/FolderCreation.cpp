@@ -1,0 +1,64 @@
+#include "core/FolderCreation.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace vistrel {
+
+namespace {
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+bool staysInside(std::string_view name)
+{
+    if (!name.empty() && name.front() == '/')
+        return false;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = name.find('/', start);
+        if (name.substr(start, end - start) == "..")
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+void forceDirectories(const std::string& path)
+{
+    std::string target = path;
+    if (!target.empty() && target.back() == '/')
+        target.pop_back();
+    if (target.size() < 3 || isDirectory(target))
+        return;
+    // Each "/" after the first character ends one ancestor; the ones that
+    // are too short to be made are skipped as the whole path would be.
+    for (std::size_t slash = target.find('/', 1);; slash = target.find('/', slash + 1)) {
+        const std::string part = target.substr(0, slash);
+        if (part.size() >= 3 && part.back() != '/' && !isDirectory(part) && ::mkdir(part.c_str(), 0777) != 0)
+            return;
+        if (slash == std::string::npos)
+            return;
+    }
+}
+
+FolderCreation createFolder(const std::string& directory, const std::string& name)
+{
+    FolderCreation result;
+    result.path = directory + "/" + name;
+    if (!staysInside(name)) {
+        result.refused = true;
+        return result;
+    }
+    forceDirectories(result.path);
+    result.isDirectory = isDirectory(result.path);
+    return result;
+}
+
+} // namespace vistrel

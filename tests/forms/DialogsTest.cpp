@@ -1,0 +1,693 @@
+// The directory dialogs among the program's windows: the Half-Life directory
+// dialog with a fake Steam library in a home folder of the test's own, the
+// output directory dialog and the folder creation dialog over it, and the
+// widgets they are made of. Drives are folders of the test.
+#include "core/Errors.h"
+#include "core/FakeInstallPathSource.h"
+#include "core/SteamLibrarySource.h"
+#include "forms/DriveChange.h"
+#include "forms/Unit1.h"
+#include "forms/Unit10.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "forms/Unit4.h"
+#include "forms/Unit5.h"
+#include "forms/Unit6.h"
+#include "forms/Unit7.h"
+#include "forms/Unit8.h"
+#include "forms/Unit9.h"
+#include "toolkit/Application.h"
+#include "toolkit/DirectoryTree.h"
+#include "toolkit/DriveBox.h"
+#include "toolkit/FakeMessageService.h"
+#include "toolkit/WindowSystem.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace vistrel::ui;
+using vistrel::FakeInstallPathSource;
+using vistrel::InstallPathValue;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kDetected = QStringLiteral("Your Half-Life directory has already been detected!");
+const QString kLocate = QStringLiteral("Please locate your Half-Life directory");
+const QString kSelectionTitle = QStringLiteral("Error (Invalid Directory-selection)");
+
+QString q(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+void touch(const fs::path& file)
+{
+    std::ofstream(file) << "x";
+}
+
+// Shows a form as the program does and waits until the window system has
+// caught up, so that its late focus reports are not taken for the user's.
+bool show(Form* form)
+{
+    form->showForm();
+    return QTest::qWaitForWindowActive(form);
+}
+
+// Calls `act` on the modal widget once one is open, looking for two seconds
+// at most so that no timer outlives a test whose dialog never opened.
+void whenModalOpens(std::function<void(QWidget*)> act, int triesLeft = 200)
+{
+    QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            act(modal);
+        else if (triesLeft > 0)
+            whenModalOpens(std::move(act), triesLeft - 1);
+    });
+}
+
+// Runs a dialog modally with `act` inside the run; fails the test when the
+// run has not ended two seconds later.
+bool runModal(Form* dialog, std::function<void()> act)
+{
+    bool ended = false;
+    whenModalOpens([&](QWidget*) { act(); });
+    QTimer::singleShot(2000, dialog, [&] {
+        if (!ended)
+            dialog->setModalResult(mrAbort);
+    });
+    const int result = dialog->showModal();
+    ended = true;
+    return result != mrAbort;
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        setMessageService(&messages_);
+        messages_.clear();
+        dir_ = std::make_unique<QTemporaryDir>();
+        root_ = QFile::encodeName(dir_->path()).toStdString();
+        TForm1::settingsFile = [this] { return root_ + "/Vistrel.ini"; };
+        // Drives: "/" and a stick that is mounted, and one that is not.
+        fs::create_directories(root_ + "/stick/DCIM");
+        DriveBox::driveSource = [this] {
+            return std::vector<vistrel::Drive>{{"/", "System"}, {root_ + "/stick", "STICK"}, {root_ + "/cdrom", ""}};
+        };
+        TForm2::installPathSource = [this] { return std::make_unique<FakeInstallPathSource>(installPath_); };
+        installPath_ = {};
+        fs::create_directories(root_ + "/shots");
+        fs::create_directories(root_ + "/output");
+    }
+    void cleanup()
+    {
+        app_.reset();
+        dir_.reset();
+        setMessageService(nullptr);
+        if (savedHome_) {
+            qputenv("HOME", *savedHome_);
+            savedHome_.reset();
+        }
+    }
+
+    // --- widgets ---
+
+    void directoryTreeShowsParentsAndSubdirectories()
+    {
+        fs::create_directories(root_ + "/tree/b/deeper");
+        fs::create_directories(root_ + "/tree/A");
+        fs::create_directories(root_ + "/tree/.hidden");
+        touch(root_ + "/tree/file");
+        DirectoryTree tree;
+        QSignalSpy changed(&tree, &DirectoryTree::changed);
+        tree.setDirectory(root_ + "/tree/b/..");
+        QCOMPARE(tree.directory(), root_ + "/tree");
+        QCOMPARE(changed.count(), 1);
+
+        std::vector<std::string> entries;
+        for (int row = 0; row < tree.count(); ++row)
+            entries.push_back(tree.entryPath(row));
+        const int current = tree.currentRow();
+        QCOMPARE(tree.entryPath(0), std::string("/"));
+        QCOMPARE(entries[static_cast<std::size_t>(current)], root_ + "/tree");
+        // Folders only, hidden ones too (Steam lives in ~/.local), in the
+        // file list's order.
+        const std::vector<std::string> below(entries.begin() + current + 1, entries.end());
+        QCOMPARE(below, (std::vector<std::string>{root_ + "/tree/.hidden", root_ + "/tree/A", root_ + "/tree/b"}));
+        QCOMPARE(tree.visualItemRect(tree.item(0)).height(), 16);
+
+        // The same directory again, and an empty path, change nothing.
+        tree.setDirectory(root_ + "/tree/");
+        tree.setDirectory("");
+        QCOMPARE(changed.count(), 1);
+
+        // Double-click and Enter move into an entry.
+        const int b = current + 3;
+        QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(tree.item(b)).center());
+        QCOMPARE(tree.directory(), root_ + "/tree/b");
+        tree.setCurrentRow(tree.currentRow() + 1);
+        QTest::keyClick(&tree, Qt::Key_Return);
+        QCOMPARE(tree.directory(), root_ + "/tree/b/deeper");
+        QCOMPARE(changed.count(), 3);
+    }
+
+    void directoryTreeKeepsItsPlaceWhenADirectoryCannotBeEntered()
+    {
+        touch(root_ + "/plain-file");
+        DirectoryTree tree;
+        tree.setDirectory(root_);
+        const int rows = tree.count();
+        QSignalSpy changed(&tree, &DirectoryTree::changed);
+        for (const std::string& bad : {root_ + "/missing", root_ + "/plain-file"}) {
+            QVERIFY_THROWS_EXCEPTION(vistrel::InOutError, tree.setDirectory(bad));
+            QCOMPARE(tree.directory(), root_);
+            QCOMPARE(tree.count(), rows);
+        }
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void driveBoxFollowsWithoutAChangeAndReportsChoices()
+    {
+        DriveBox box;
+        QCOMPARE(box.count(), 3);
+        QCOMPARE(box.itemText(1), q(root_ + "/stick") + QStringLiteral("  [STICK]"));
+        QSignalSpy changed(&box, &DriveBox::changed);
+        box.showDriveOf(root_ + "/stick/DCIM");
+        QCOMPARE(box.drive(), root_ + "/stick");
+        QCOMPARE(changed.count(), 0);
+        box.setDrive("/");
+        QCOMPARE(changed.count(), 1);
+        box.setDrive("/");
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(box.driveOf(root_ + "/sticky"), std::string("/"));
+    }
+
+    // --- Half-Life directory dialog ---
+
+    void detectionFillsTheFieldAndMovesTheTree_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("detected");
+        QTest::newRow("library holds the game") << QStringLiteral("\"libraryfolders\" { \"0\" { \"path\" \"%1\" } }")
+                                                << true;
+        QTest::newRow("no library holds it") << QStringLiteral("\"libraryfolders\" { \"0\" { \"path\" \"%1/other\" } }")
+                                             << false;
+        QTest::newRow("malformed list") << QStringLiteral("\"libraryfolders\" { \"0\" { \"path\" \"%1\" ") << false;
+    }
+    void detectionFillsTheFieldAndMovesTheTree()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, detected);
+        // The real source, reading a fake Steam client below $HOME.
+        const std::string home = root_ + "/home";
+        const std::string steam = home + "/.local/share/Steam";
+        const std::string game = steam + "/steamapps/common/Half-Life";
+        fs::create_directories(game);
+        fs::create_directories(steam + "/other/steamapps/common");
+        touch(game + "/hl_linux");
+        std::ofstream(steam + "/steamapps/libraryfolders.vdf") << list.arg(q(steam)).toStdString();
+        useHome(home);
+        TForm2::installPathSource = [] { return std::make_unique<vistrel::SteamLibrarySource>(); };
+        createForms();
+        const std::string before = Form2->DirectoryListBox1->directory();
+
+        QVERIFY(show(Form1));
+        QVERIFY(show(Form2));
+        QVERIFY(messages_.calls().empty());
+        if (!detected) {
+            QCOMPARE(Form2->Label1->text(), kLocate);
+            QCOMPARE(Form2->Memo1->text(), QString());
+            QCOMPARE(Form2->DirectoryListBox1->directory(), before);
+            return;
+        }
+        QCOMPARE(Form2->Label1->text(), kDetected);
+        QCOMPARE(Form2->Memo1->text(), q(game));
+        QCOMPARE(Form2->DirectoryListBox1->directory(), game);
+        QCOMPARE(Form2->FileListBox1->files().directory(), game);
+        QCOMPARE(Form2->DriveComboBox1->drive(), std::string("/"));
+        QTRY_VERIFY(Form2->BitBtn1->isEnabled());
+
+        // Every opening puts the detected directory back, whatever the user
+        // browsed to before.
+        Form2->DirectoryListBox1->setDirectory(root_ + "/shots");
+        QCOMPARE(Form2->Memo1->text(), q(root_ + "/shots"));
+        Form2->hideForm();
+        QVERIFY(show(Form2));
+        QCOMPARE(Form2->Memo1->text(), q(game));
+        QCOMPARE(Form2->DirectoryListBox1->directory(), game);
+    }
+
+    void aValueThatIsNotTextIsReportedAndTheTreeStillMoves()
+    {
+        installPath_ = InstallPathValue::notText();
+        createForms();
+        Form2->Memo1->setText(q(root_ + "/shots"));
+        QVERIFY(show(Form1));
+        QVERIFY(show(Form2));
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        const auto& box = messages_.calls().front();
+        QCOMPARE(box.title, Application::title());
+        QCOMPARE(box.text, QString::fromUtf8("Ungültiger Datentyp für 'InstallPath'"));
+        QCOMPARE(box.icon, MessageIcon::Error);
+        QCOMPARE(Form2->Label1->text(), kLocate);
+        QCOMPARE(Form2->DirectoryListBox1->directory(), root_ + "/shots");
+    }
+
+    void aDetectedDirectoryThatIsGoneIsReportedAndTheTreeStays()
+    {
+        installPath_ = InstallPathValue::text(root_ + "/removed/Half-Life");
+        createForms();
+        const std::string before = Form2->DirectoryListBox1->directory();
+        QVERIFY(show(Form1));
+        QVERIFY(show(Form2));
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        QCOMPARE(messages_.calls().front().title, Application::title());
+        QCOMPARE(Form2->Label1->text(), kDetected);
+        QCOMPARE(Form2->Memo1->text(), q(root_ + "/removed/Half-Life"));
+        QCOMPARE(Form2->DirectoryListBox1->directory(), before);
+    }
+
+    void okIsEnabledExactlyWhileTheListShowsTheExecutable()
+    {
+        fs::create_directories(root_ + "/hl");
+        fs::create_directories(root_ + "/cs");
+        touch(root_ + "/hl/hl_linux");
+        touch(root_ + "/cs/hl.exe");
+        touch(root_ + "/cs/cstrike.exe");
+        createForms();
+        QCOMPARE(Form2->Timer1.interval(), 100);
+        QVERIFY(Form2->Timer1.isActive());
+        auto okAfterOnePoll = [] {
+            Form2->Timer1Timer();
+            return Form2->BitBtn1->isEnabled();
+        };
+        auto& tree = *Form2->DirectoryListBox1;
+
+        tree.setDirectory(root_ + "/shots");
+        QVERIFY(!okAfterOnePoll());
+        tree.setDirectory(root_ + "/hl");
+        QVERIFY(okAfterOnePoll());
+        Form2->RadioButton1->click();
+        QCOMPARE(Form2->FileListBox1->files().mask(), std::string("cstrike.exe"));
+        QVERIFY(!okAfterOnePoll());
+        tree.setDirectory(root_ + "/cs");
+        QVERIFY(okAfterOnePoll());
+        Form2->RadioButton2->click();
+        QCOMPARE(Form2->FileListBox1->files().count(), 1);
+        QVERIFY(okAfterOnePoll());
+
+        // A mark on the executable is gone after one poll; OK stays enabled.
+        vistrel::FileList& list = Form2->FileListBox1->files();
+        list.mark(0, true);
+        list.setFocused(0);
+        QCOMPARE(list.focusedFilePath(), root_ + "/cs/hl.exe");
+        QVERIFY(okAfterOnePoll());
+        QCOMPARE(list.markedCount(), 0);
+
+        // The timer does the same on its own, also while the dialog is hidden.
+        tree.setDirectory(root_ + "/shots");
+        QTRY_VERIFY_WITH_TIMEOUT(!Form2->BitBtn1->isEnabled(), 1000);
+    }
+
+    void okStoresTheDirectoryInTheMainWindow()
+    {
+        const std::string game = makeGame("game");
+        createForms();
+        QVERIFY(show(Form1));
+        QVERIFY(show(Form2));
+        const std::vector<Form*>& activated = recordActivations();
+        Form2->DirectoryListBox1->setDirectory(game);
+        QTRY_VERIFY(Form2->BitBtn1->isEnabled());
+        Form2->BitBtn1->click();
+
+        QVERIFY(messages_.calls().empty());
+        QCOMPARE(Form1->Memo2.line(1), game);
+        QCOMPARE(Form1->Memo1->text(), q(game));
+        QCOMPARE(Form1->FileListBox1->files().directory(), game);
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(Form1->isVisible());
+        // Not modal: the main window's activation step takes over.
+        QCOMPARE(activated, std::vector<Form*>{Form1});
+    }
+
+    void okWithAnEmptyFieldInTheModalUseStoresItAndCloses()
+    {
+        const std::string game = makeGame("game");
+        createForms();
+        Form1->Memo2.setLine(1, root_ + "/shots");
+        QVERIFY(show(Form1));
+        const std::vector<Form*>& activated = recordActivations();
+        // The list shows the executable while the field is still empty.
+        Form2->FileListBox1->files().setDirectory(game);
+        QVERIFY(runModal(Form2, [] {
+            QTRY_VERIFY(Form2->BitBtn1->isEnabled());
+            QCOMPARE(Form2->Memo1->text(), QString());
+            Form2->BitBtn1->click();
+        }));
+
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        const auto& box = messages_.calls().front();
+        QCOMPARE(box.title, kSelectionTitle);
+        QCOMPARE(box.text, QStringLiteral("You must select a Directory in which the Screenshots should be exported!"));
+        QCOMPARE(box.icon, MessageIcon::Error);
+        QCOMPARE(box.buttons, MessageButtons::Ok);
+        QCOMPARE(Form1->Memo2.line(1), std::string());
+        QCOMPARE(Form1->Memo1->text(), QString());
+        QVERIFY(!Form2->isVisible());
+        // Showing the main window from inside the modal run is no activation
+        // of it: only the dialog's own opening counts.
+        QCOMPARE(activated, std::vector<Form*>{Form2});
+    }
+
+    void theMainWindowAsksForTheDirectoryWhenItIsNotSet()
+    {
+        const std::string game = makeGame("game");
+        createForms();
+        Form1->Memo2.setLine(1, "");
+        QVERIFY(show(Form8));
+        QWidget* modal = nullptr;
+        whenModalOpens([&](QWidget* widget) {
+            modal = widget;
+            Form2->DirectoryListBox1->setDirectory(game);
+            QTRY_VERIFY(Form2->BitBtn1->isEnabled());
+            Form2->BitBtn1->click();
+        });
+        QTimer::singleShot(3000, Form2, [] { Form2->setModalResult(mrAbort); });
+        // The main window's activation step opens the dialog modally and
+        // goes on once it has closed.
+        Form1->showForm();
+        QCOMPARE(modal, static_cast<QWidget*>(Form2));
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(messages_.calls().empty());
+        QCOMPARE(Form1->Memo2.line(1), game);
+        QCOMPARE(Form1->Memo1->text(), q(game));
+        QCOMPARE(Form1->FileListBox1->files().directory(), game);
+    }
+
+    void okOnADirectoryThatVanishedIsReported()
+    {
+        const std::string game = makeGame("game");
+        createForms();
+        Form1->Memo2.setLine(1, root_ + "/shots");
+        Form1->FileListBox1->files().setDirectory(root_ + "/shots");
+        QVERIFY(show(Form1));
+
+        // Shown from the menu, the dialog stays open.
+        QVERIFY(show(Form2));
+        Form2->DirectoryListBox1->setDirectory(game);
+        QTRY_VERIFY(Form2->BitBtn1->isEnabled());
+        fs::remove_all(game);
+        Form2->BitBtn1->click();
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        QCOMPARE(messages_.calls().front().title, kSelectionTitle);
+        QCOMPARE(messages_.calls().front().text, QStringLiteral("You must select a valid Directory!"));
+        QVERIFY(Form2->isVisible());
+        // What was written before the failure stays written.
+        QCOMPARE(Form1->Memo2.line(1), game);
+        QCOMPARE(Form1->Memo1->text(), q(game));
+        QCOMPARE(Form1->FileListBox1->files().directory(), root_ + "/shots");
+
+        // Shown modally, the run ends all the same.
+        Form1->Memo2.setLine(1, root_ + "/shots");
+        Form2->hideForm();
+        messages_.clear();
+        QVERIFY(runModal(Form2, [] { Form2->BitBtn1->click(); }));
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        QCOMPARE(messages_.calls().front().text, QStringLiteral("You must select a valid Directory!"));
+        QVERIFY(!Form2->isVisible());
+    }
+
+    void cancelChangesNothing()
+    {
+        const std::string game = makeGame("game");
+        createForms();
+        Form1->Memo2.setLine(1, root_ + "/shots");
+        Form1->Memo1->setText(q(root_ + "/shots"));
+        QVERIFY(show(Form1));
+        QVERIFY(show(Form2));
+        Form2->DirectoryListBox1->setDirectory(game);
+        Form2->BitBtn2->click();
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(runModal(Form2, [] { Form2->BitBtn2->click(); }));
+        QVERIFY(messages_.calls().empty());
+        QCOMPARE(Form1->Memo2.line(1), root_ + "/shots");
+        QCOMPARE(Form1->Memo1->text(), q(root_ + "/shots"));
+        QVERIFY(Form1->FileListBox1->files().directory() != game);
+    }
+
+    // --- both directory dialogs ---
+
+    void choosingADrive()
+    {
+        createForms();
+        const std::vector<std::pair<DirectoryTree*, DriveBox*>> dialogs = {
+            {Form2->DirectoryListBox1, Form2->DriveComboBox1},
+            {Form4->DirectoryListBox1, Form4->DriveComboBox1},
+        };
+        for (auto [tree, box] : dialogs) {
+            messages_.clear();
+            tree->setDirectory(root_ + "/shots");
+
+            // Onto a mounted stick: the tree goes to its root, and the box
+            // follows the tree as it is browsed.
+            box->setDrive(root_ + "/stick");
+            QCOMPARE(tree->directory(), root_ + "/stick");
+            tree->setDirectory(root_ + "/stick/DCIM");
+            DriveChange(*tree, *box);
+            QCOMPARE(tree->directory(), root_ + "/stick/DCIM");
+            tree->setDirectory(root_ + "/shots");
+            QCOMPARE(box->drive(), std::string("/"));
+
+            // A drive that cannot be read: reported, and the box is back on
+            // "/", where the tree already is.
+            box->setDrive(root_ + "/cdrom");
+            QCOMPARE(messages_.calls().size(), size_t(1));
+            const auto& call = messages_.calls().front();
+            QCOMPARE(call.title, QStringLiteral("Error (Invalid Drive-selection)"));
+            QCOMPARE(call.text, QStringLiteral("You cannot select a CD-Rom Drive!"));
+            QCOMPARE(call.icon, MessageIcon::Error);
+            QCOMPARE(box->drive(), std::string("/"));
+            QCOMPARE(tree->directory(), root_ + "/shots");
+
+            // From the stick, the failed choice takes the tree back to "/".
+            box->setDrive(root_ + "/stick");
+            box->setDrive(root_ + "/cdrom");
+            QCOMPARE(box->drive(), std::string("/"));
+            QCOMPARE(tree->directory(), std::string("/"));
+        }
+    }
+
+    // --- output directory and folder creation dialogs ---
+
+    void outputDialogStoresTheTreesDirectory()
+    {
+        createForms();
+        Form1->Memo2.setLine(0, root_ + "/output");
+        Form1->FileListBox1->files().setDirectory(root_ + "/shots");
+        QVERIFY(show(Form1));
+        touch(root_ + "/shots/new.bmp");
+
+        QVERIFY(runModal(Form4, [] {
+            Form4->DirectoryListBox1->setDirectory("/");
+            QCOMPARE(Form4->Edit1->text(), QStringLiteral("/"));
+            Form4->BitBtn1->click();
+        }));
+        QVERIFY(messages_.calls().empty());
+        QCOMPARE(Form1->Memo2.line(0), std::string("/"));
+        QCOMPARE(Form1->Memo3->text(), QStringLiteral("/"));
+        // The screenshot list was read again.
+        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+
+        // Back leaves everything as it was, even after browsing; reopening
+        // shows the tree where it was left, not the stored directory.
+        QVERIFY(runModal(Form4, [this] {
+            Form4->DirectoryListBox1->setDirectory(root_ + "/output");
+            Form4->BitBtn2->click();
+        }));
+        QCOMPARE(Form1->Memo2.line(0), std::string("/"));
+        QCOMPARE(Form1->Memo3->text(), QStringLiteral("/"));
+        QVERIFY(runModal(Form4, [this] {
+            QCOMPARE(Form4->Edit1->text(), q(root_ + "/output"));
+            QCOMPARE(Form4->DirectoryListBox1->directory(), root_ + "/output");
+            Form4->close();
+        }));
+        QCOMPARE(Form1->Memo2.line(0), std::string("/"));
+    }
+
+    void outputDialogWhenTheScreenshotListCannotBeRead()
+    {
+        createForms();
+        Form1->Memo2.setLine(0, root_ + "/output");
+        Form1->Memo3->setText(q(root_ + "/output"));
+        fs::create_directories(root_ + "/gone");
+        Form1->FileListBox1->files().setDirectory(root_ + "/gone");
+        fs::remove(root_ + "/gone");
+        QVERIFY(show(Form1));
+        QVERIFY(runModal(Form4, [this] {
+            Form4->DirectoryListBox1->setDirectory(root_ + "/shots");
+            Form4->BitBtn1->click();
+        }));
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        QCOMPARE(messages_.calls().front().title, Application::title());
+        QCOMPARE(messages_.calls().front().icon, MessageIcon::Error);
+        QCOMPARE(Form1->Memo2.line(0), root_ + "/output");
+        QCOMPARE(Form1->Memo3->text(), q(root_ + "/output"));
+    }
+
+    void folderCreationOverTheModalOutputDialog()
+    {
+        createForms();
+        Form1->Memo2.setLine(0, root_ + "/output");
+        QVERIFY(show(Form1));
+        const std::vector<Form*>& activated = recordActivations();
+        QVERIFY(runModal(Form4, [this] {
+            Form4->DirectoryListBox1->setDirectory(root_ + "/output");
+            Form4->BitBtn3->click();
+            // The folder dialog opens beside the modal one and is usable.
+            QVERIFY(QTest::qWaitForWindowActive(Form7));
+            QVERIFY(!isBlockedByModal(Form7->windowHandle()));
+            QCOMPARE(Form7->pos(), QPoint(423, 315));
+            // Typed through the window system, which drops input to blocked windows.
+            QTRY_VERIFY(Form7->Edit1->hasFocus());
+            for (const char key : {'a', '/', 'b'})
+                QTest::keyClick(Form7->windowHandle(), key);
+            QCOMPARE(Form7->Edit1->text(), QStringLiteral("a/b"));
+            QTRY_VERIFY(Form7->BitBtn1->isEnabled());
+            Form7->BitBtn1->click();
+            QVERIFY(!Form7->isVisible());
+            // Back in the output dialog, whose activation step shows the tree.
+            QCOMPARE(Form4->DirectoryListBox1->directory(), root_ + "/output/a/b");
+            QCOMPARE(Form4->Edit1->text(), q(root_ + "/output/a/b"));
+
+            // A name that would reach outside creates and selects nothing.
+            Form4->BitBtn3->click();
+            QTest::keyClicks(Form7->Edit1, QStringLiteral("../../escaped"));
+            QTRY_VERIFY(Form7->BitBtn1->isEnabled());
+            Form7->BitBtn1->click();
+            QVERIFY(!Form7->isVisible());
+            QCOMPARE(Form4->Edit1->text(), q(root_ + "/output/a/b"));
+
+            // An existing folder is selected as it is.
+            Form4->DirectoryListBox1->setDirectory(root_ + "/output");
+            Form4->BitBtn3->click();
+            QTest::keyClicks(Form7->Edit1, QStringLiteral("a"));
+            QTRY_VERIFY(Form7->BitBtn1->isEnabled());
+            Form7->BitBtn1->click();
+            QCOMPARE(Form4->DirectoryListBox1->directory(), root_ + "/output/a");
+            Form4->BitBtn1->click();
+        }));
+        QVERIFY(fs::is_directory(root_ + "/output/a/b"));
+        QVERIFY(!fs::exists(root_ + "/escaped"));
+        QVERIFY(!fs::exists(root_ + "/output/escaped"));
+        QCOMPARE(Form1->Memo2.line(0), root_ + "/output/a");
+        QVERIFY(messages_.calls().empty());
+        // The output dialog came back to the front each time the folder
+        // dialog closed; the main window never did.
+        QVERIFY(std::count(activated.begin(), activated.end(), Form1) == 0);
+        QVERIFY(std::count(activated.begin(), activated.end(), Form4) >= 3);
+    }
+
+    void folderDialogOkFollowsTheNameAndActivationEmptiesIt()
+    {
+        createForms();
+        QCOMPARE(Form7->Timer1.interval(), 10);
+        QVERIFY(show(Form1));
+        QVERIFY(show(Form7));
+        QTRY_VERIFY_WITH_TIMEOUT(!Form7->BitBtn1->isEnabled(), 200);
+        QTest::keyClick(Form7->Edit1, Qt::Key_X);
+        QTRY_VERIFY_WITH_TIMEOUT(Form7->BitBtn1->isEnabled(), 200);
+        QTest::keyClick(Form7->Edit1, Qt::Key_Backspace);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form7->BitBtn1->isEnabled(), 200);
+
+        // Going to the output dialog and back empties the field.
+        Form7->Edit1->setText(QStringLiteral("typed"));
+        QVERIFY(show(Form4));
+        QCOMPARE(Form7->Edit1->text(), QStringLiteral("typed"));
+        QVERIFY(show(Form7));
+        QCOMPARE(Form7->Edit1->text(), QString());
+
+        // "Back" closes it; the name it had does not matter.
+        Form7->Edit1->setText(QStringLiteral("left"));
+        Form7->BitBtn2->click();
+        QVERIFY(!Form7->isVisible());
+        QVERIFY(!fs::exists(root_ + "/left"));
+    }
+
+private:
+    void createForms()
+    {
+        app_ = std::make_unique<Application>();
+        app_->createForm(Form8);
+        app_->createForm(Form1);
+        app_->createForm(Form2);
+        app_->createForm(Form3);
+        app_->createForm(Form4);
+        app_->createForm(Form5);
+        app_->createForm(Form6);
+        app_->createForm(Form7);
+        app_->createForm(Form9);
+        app_->createForm(Form10);
+        // Settings that the main window's own activation step accepts.
+        Form1->Memo2.setLine(0, root_ + "/output");
+        Form1->Memo2.setLine(1, root_ + "/shots");
+    }
+
+    // The forms whose activation step runs from now on, in order.
+    const std::vector<Form*>& recordActivations()
+    {
+        activations_.clear();
+        connect(app_.get(), &Application::formActivated, this, [this](Form* form) { activations_.push_back(form); });
+        return activations_;
+    }
+
+    // A game folder holding the Linux executable.
+    std::string makeGame(const std::string& name)
+    {
+        const std::string game = root_ + "/" + name;
+        fs::create_directories(game);
+        touch(game + "/hl_linux");
+        return game;
+    }
+
+    void useHome(const std::string& home)
+    {
+        if (!savedHome_)
+            savedHome_ = qgetenv("HOME");
+        qputenv("HOME", QByteArray::fromStdString(home));
+    }
+
+    FakeMessageService messages_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::string root_;
+    InstallPathValue installPath_;
+    std::optional<QByteArray> savedHome_;
+    std::vector<Form*> activations_;
+    std::unique_ptr<Application> app_;
+};
+
+int runDialogsTest(int argc, char** argv)
+{
+    DialogsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "DialogsTest.moc"
