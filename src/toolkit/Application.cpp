@@ -94,6 +94,15 @@ void Application::bringForward(Form* form)
     tracker_.broughtForward(form->windowHandle());
 }
 
+void Application::bringBack(Form* form)
+{
+    form->show();
+    if (hasStackingOrder())
+        form->raise();
+    form->activateWindow();
+    tracker_.broughtBack(form->windowHandle());
+}
+
 int Application::execBox(QDialog& box)
 {
     box.setWindowModality(Qt::ApplicationModal);
