@@ -1,5 +1,5 @@
 // Runs one suite of the window tests:
-//   vistrel_forms_tests toolkit|forms|instance [Qt Test options]
+//   vistrel_forms_tests toolkit|controls|forms|autoexport|instance [Qt Test options]
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -10,6 +10,8 @@
 int runToolkitTest(int argc, char** argv);
 int runFormsTest(int argc, char** argv);
 int runInstanceTest(int argc, char** argv);
+int runControlsTest(int argc, char** argv);
+int runAutoExportTest(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -23,7 +25,7 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(vistrel);
 
     if (argc < 2) {
-        std::fputs("usage: vistrel_forms_tests toolkit|forms|instance [Qt Test options]\n", stderr);
+        std::fputs("usage: vistrel_forms_tests toolkit|controls|forms|autoexport|instance [Qt Test options]\n", stderr);
         return 2;
     }
     const char* suite = argv[1];
@@ -34,6 +36,10 @@ int main(int argc, char** argv)
         return runToolkitTest(n, args.data());
     if (std::strcmp(suite, "forms") == 0)
         return runFormsTest(n, args.data());
+    if (std::strcmp(suite, "controls") == 0)
+        return runControlsTest(n, args.data());
+    if (std::strcmp(suite, "autoexport") == 0)
+        return runAutoExportTest(n, args.data());
     if (std::strcmp(suite, "instance") == 0)
         return runInstanceTest(n, args.data());
     std::fprintf(stderr, "unknown suite '%s'\n", suite);
