@@ -164,7 +164,10 @@ void Application::formHidden(Form* form)
         if (*it && *it != form && (*it)->isVisible())
             target = *it;
     }
-    if (target == nullptr && workingForm_ != nullptr && workingForm_ != form && workingForm_->isVisible())
+    // A minimised window stays minimised: activating it would make the
+    // window manager restore it.
+    if (target == nullptr && workingForm_ != nullptr && workingForm_ != form && workingForm_->isVisible()
+        && !workingForm_->isMinimized())
         target = workingForm_;
     if (target != nullptr)
         bringForward(target);

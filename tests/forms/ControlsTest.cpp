@@ -237,6 +237,31 @@ private slots:
         QCOMPARE(form->activations, 2);
     }
 
+    void aClosingWindowLeavesAMinimisedWorkingWindowAlone()
+    {
+        // Handing the focus to a minimised window makes the window manager
+        // restore it, as if the user had.
+        Application app;
+        CountingForm* working = nullptr;
+        CountingForm* dialog = nullptr;
+        app.createForm(working);
+        app.createForm(dialog);
+        app.setWorkingForm(working);
+
+        working->showForm();
+        dialog->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        working->showMinimized();
+        dialog->hideForm();
+        QCOMPARE(app.activation().lastWindow(), dialog->windowHandle());
+
+        working->showNormal();
+        dialog->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        dialog->hideForm();
+        QCOMPARE(app.activation().lastWindow(), working->windowHandle());
+    }
+
 private:
     FakeMessageService messages_;
 };
