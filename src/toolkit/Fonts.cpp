@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFontDatabase>
 
+#include <algorithm>
+
 namespace vistrel::ui {
 
 namespace {
@@ -29,6 +31,27 @@ QString dialogFamily()
     return family;
 }
 
+// A face that can be drawn bold at any size. The free "MS Sans Serif" is a
+// bitmap font without a bold face, and Qt does not embolden bitmaps.
+QString boldFamily()
+{
+    static const QString family = [] {
+        const QString dialog = dialogFamily();
+        const QStringList styles = QFontDatabase::styles(dialog);
+        const bool hasBold = std::any_of(styles.begin(), styles.end(),
+                                         [](const QString& style) { return style.contains(QLatin1String("Bold")); });
+        if (hasBold || QFontDatabase::isSmoothlyScalable(dialog))
+            return dialog;
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& candidate : {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}) {
+            if (installed.contains(candidate))
+                return candidate;
+        }
+        return dialog;
+    }();
+    return family;
+}
+
 } // namespace
 
 void installFonts()
@@ -38,7 +61,7 @@ void installFonts()
 
 QFont dialogFont(int pixelSize, bool bold)
 {
-    QFont font(dialogFamily());
+    QFont font(bold ? boldFamily() : dialogFamily());
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;

@@ -1,5 +1,5 @@
 // Runs one suite of the window tests:
-//   vistrel_forms_tests toolkit|controls|forms|autoexport|instance [Qt Test options]
+//   vistrel_forms_tests toolkit|widgets|controls|forms|autoexport|instance [Qt Test options]
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -10,6 +10,7 @@
 int runToolkitTest(int argc, char** argv);
 int runFormsTest(int argc, char** argv);
 int runInstanceTest(int argc, char** argv);
+int runWidgetsTest(int argc, char** argv);
 int runControlsTest(int argc, char** argv);
 int runAutoExportTest(int argc, char** argv);
 
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(vistrel);
 
     if (argc < 2) {
-        std::fputs("usage: vistrel_forms_tests toolkit|controls|forms|autoexport|instance [Qt Test options]\n", stderr);
+        std::fputs("usage: vistrel_forms_tests toolkit|widgets|controls|forms|autoexport|instance [Qt Test options]\n", stderr);
         return 2;
     }
     const char* suite = argv[1];
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
     const int n = static_cast<int>(args.size());
     if (std::strcmp(suite, "toolkit") == 0)
         return runToolkitTest(n, args.data());
+    if (std::strcmp(suite, "widgets") == 0)
+        return runWidgetsTest(n, args.data());
     if (std::strcmp(suite, "forms") == 0)
         return runFormsTest(n, args.data());
     if (std::strcmp(suite, "controls") == 0)
