@@ -37,7 +37,6 @@ void setInterval(QTimer& timer, int msec)
 
 TForm5::TForm5()
     : Timer1(new QTimer(this))
-    , exportAll([] { Form1->BitBtn4Click(); })
 {
     // The form description holds the client area of a 273 x 291 window with
     // a small caption and sizing frame.
@@ -120,6 +119,7 @@ void TForm5::Timer1Timer()
             return;
         exportRunning_ = true;
         const auto done = qScopeGuard([&] { exportRunning_ = false; });
-        exportAll();
+        // As a press would, also while the button is disabled.
+        Form1->BitBtn4Click();
     });
 }

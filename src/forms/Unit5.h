@@ -8,18 +8,13 @@
 
 #include <QTimer>
 
-#include <functional>
-
 class TForm5 : public vistrel::ui::Form, public Ui::TForm5 {
     Q_OBJECT
 public:
     TForm5();
 
-    // Off at start; each tick runs exportAll.
+    // Off at start; each tick runs the main window's Export all.
     QTimer* Timer1;
-    // The main window's Export all, run as if its button were pressed, also
-    // while the button is disabled. Tests put a stand-in here.
-    std::function<void()> exportAll;
 
     void FormCreate() override;
 

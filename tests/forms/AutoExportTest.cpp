@@ -18,6 +18,8 @@
 #include "toolkit/FakeMessageService.h"
 #include "toolkit/FakeTrayIcon.h"
 
+#include "../core/BmpWriter.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -419,49 +421,76 @@ private slots:
         QVERIFY(Form5->Timer1->remainingTime() > 180000 - 100);
     }
 
+    void aTickExportsAndDeletesBehindHiddenWindows()
+    {
+        writeScreenshot(QStringLiteral("crossfire0001.bmp"));
+        start(true);
+        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        activate(1);
+        verifyInTray(true);
+        Form5->Timer1->setInterval(20);
+
+        QTRY_VERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hl/crossfire0001.bmp"))));
+        const QStringList written = QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QVERIFY(written.front().startsWith(QStringLiteral("crossfire0001(")));
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+
+        // Ticks over the empty list go on, with the button disabled.
+        QTRY_VERIFY(!Form1->BitBtn4->isEnabled());
+        writeScreenshot(QStringLiteral("crossfire0002.bmp"));
+        QTest::qWait(60);
+        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(messages_.calls().empty());
+        verifyInTray(true);
+    }
+
     void ticksBehindAnOpenFailureBoxDoNotExport()
     {
+        writeScreenshot(QStringLiteral("crossfire0001.bmp"));
         start(true);
-        int exports = 0;
-        int running = 0;
-        int deepest = 0;
-        Form5->exportAll = [&] {
-            ++exports;
-            ++running;
-            deepest = std::max(deepest, running);
-            // What Export all shows when the output folder has gone.
-            messageService().show(QStringLiteral("Error (Invalid Output-Directory)"),
-                                  QStringLiteral("The Screenshot(s) could not be exported! The Output-folder does "
-                                                 "not exist or is invalid!"),
-                                  MessageIcon::Error, MessageButtons::Ok);
-            --running;
-        };
-        // The first box stays open for many intervals, and a tick is also
-        // delivered from inside it directly: Qt itself holds back the timer
-        // whose handler is still running, but a tick that does get through
-        // must not export. Later boxes are answered at once.
-        bool first = true;
+        QVERIFY(QDir(dir_->filePath(QStringLiteral("out"))).removeRecursively());
+
+        // The first failure box stays open for many intervals, and a tick is
+        // also delivered from inside it directly: Qt itself holds back a
+        // timer whose handler is still running, but a tick that does get
+        // through must not export. Later boxes are answered at once.
+        int boxes = 0;
+        bool firstOpen = false;
+        int nested = 0;
         messages_.setWhileOpen([&](const FakeMessageService::Call&) {
-            if (!first)
+            nested += firstOpen;
+            if (++boxes > 1)
                 return;
-            first = false;
+            firstOpen = true;
             QEventLoop box;
             QTimer::singleShot(300, &box, &QEventLoop::quit);
             QTimer::singleShot(100, &box, [] { Form5->Timer1Timer(); });
             box.exec();
-            QCOMPARE(exports, 1);
+            firstOpen = false;
         });
 
         activate(1);
         Form5->Timer1->setInterval(20);
-        QTRY_VERIFY(exports >= 3);
-        QCOMPARE(deepest, 1);
-        QCOMPARE(messages_.calls().size(), size_t(exports));
+        QTRY_VERIFY(boxes >= 3);
+        QCOMPARE(nested, 0);
+        for (const auto& box : messages_.calls()) {
+            QCOMPARE(box.title, QStringLiteral("Error (Invalid Output-Directory)"));
+            QCOMPARE(box.text, QStringLiteral("The Screenshot(s) could not be exported! "
+                                              "The Output-folder does not exist or is invalid!"));
+        }
         QVERIFY(Form5->Timer1->isActive());
-        QVERIFY(!Form8->isVisible());
+        QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("hl/crossfire0001.bmp"))));
+        verifyInTray(true);
     }
 
 private:
+    void writeScreenshot(const QString& name)
+    {
+        vistrel::test::writeFile(QFile::encodeName(dir_->filePath(QStringLiteral("hl/") + name)).toStdString(),
+                                 vistrel::test::makeBmp24(2, 1, {0, 0, 255, 255, 0, 0}));
+    }
+
     void start(bool withTray)
     {
         setTrayIconFactory([this, withTray](QObject* owner) {
@@ -482,8 +511,12 @@ private:
         QVERIFY(tray_ != nullptr);
         QCOMPARE(abfTrayIcon1, static_cast<TrayIcon*>(tray_));
         QCOMPARE(tray_->parent(), static_cast<QObject*>(Form1));
+        // As the splash hands over: the main window's activation step points
+        // the list at the Half-Life directory.
+        Form8->showForm();
         Form1->showForm();
-        messages_.clear();
+        Form8->hideForm();
+        QVERIFY(messages_.calls().empty());
     }
 
     // Opens the dialog from the menu, sets the interval and presses Activate.
