@@ -59,7 +59,8 @@ TForm5::TForm5()
 
 void TForm5::FormCreate()
 {
-    // The main window is created before this dialog; the tray icon is its.
+    // The tray icon belongs to the main window, which is created before
+    // this dialog.
     MainWindowTray::attach(Form1);
 }
 
