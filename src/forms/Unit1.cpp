@@ -1,5 +1,10 @@
 #include "forms/Unit1.h"
 
+#include "core/BmpReader.h"
+#include "core/Export.h"
+#include "core/FileDateTime.h"
+#include "core/Picture.h"
+#include "core/PreviewText.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
@@ -9,11 +14,6 @@
 #include "forms/Unit9.h"
 #include "toolkit/Application.h"
 #include "toolkit/ErrorBox.h"
-#include "core/BmpReader.h"
-#include "core/Export.h"
-#include "core/FileDateTime.h"
-#include "core/Picture.h"
-#include "core/PreviewText.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/MessageService.h"
 #include "toolkit/PictureImage.h"
@@ -205,13 +205,17 @@ void TForm1::Timer2Timer()
 {
     guarded([&] {
         // Only a Windows drive root can match; on Linux this never changes
-        // anything, and it reads no more than the display's text.
+        // anything. One look at the display's text: each replacement gives a
+        // text that none of the later comparisons matches.
         static const QString roots[][2] = {{QStringLiteral("C:\\"), QStringLiteral("C:")},
                                            {QStringLiteral("D:\\"), QStringLiteral("D:")},
                                            {QStringLiteral("E:\\"), QStringLiteral("E:")}};
+        const QString shown = Memo3->text();
         for (const auto& root : roots) {
-            if (Memo3->text() == root[0])
+            if (shown == root[0]) {
                 Memo3->setText(root[1]);
+                break;
+            }
         }
 
         if (FileListBox1->files().count() == 0) {

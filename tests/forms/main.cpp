@@ -1,5 +1,5 @@
 // Runs one suite of the window tests:
-//   vistrel_forms_tests toolkit|widgets|controls|forms|autoexport|instance [Qt Test options]
+//   vistrel_forms_tests toolkit|widgets|controls|forms|mainwindow|autoexport|instance [Qt Test options]
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -13,6 +13,7 @@ int runInstanceTest(int argc, char** argv);
 int runWidgetsTest(int argc, char** argv);
 int runControlsTest(int argc, char** argv);
 int runAutoExportTest(int argc, char** argv);
+int runMainWindowTest(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(vistrel);
 
     if (argc < 2) {
-        std::fputs("usage: vistrel_forms_tests toolkit|widgets|controls|forms|autoexport|instance [Qt Test options]\n", stderr);
+        std::fputs("usage: vistrel_forms_tests toolkit|widgets|controls|forms|mainwindow|autoexport|instance [Qt Test options]\n", stderr);
         return 2;
     }
     const char* suite = argv[1];
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
         return runControlsTest(n, args.data());
     if (std::strcmp(suite, "autoexport") == 0)
         return runAutoExportTest(n, args.data());
+    if (std::strcmp(suite, "mainwindow") == 0)
+        return runMainWindowTest(n, args.data());
     if (std::strcmp(suite, "instance") == 0)
         return runInstanceTest(n, args.data());
     std::fprintf(stderr, "unknown suite '%s'\n", suite);
