@@ -291,10 +291,10 @@ void FileListBox::keyPressEvent(QKeyEvent* event)
         target = focus + 1;
         break;
     case Qt::Key_PageUp:
-        target = focus - (visibleRows() - 1);
+        target = focus - std::max(visibleRows() - 1, 1);
         break;
     case Qt::Key_PageDown:
-        target = focus + (visibleRows() - 1);
+        target = focus + std::max(visibleRows() - 1, 1);
         break;
     case Qt::Key_Home:
         target = 0;
