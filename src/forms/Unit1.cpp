@@ -493,22 +493,44 @@ void TForm1::FormClose()
 
 // Automatic export: the tray and the lock on the delete box.
 
+#include "forms/MainWindowTray.h"
+
 void TForm1::BitBtn8Click()
 {
-    guarded([&] {});
+    guarded([&] {
+        Form5->Timer1->stop();
+        BitBtn8->setEnabled(false);
+        BitBtn9->setEnabled(false);
+        BitBtn1->setEnabled(true);
+        // Only now that the timer is off may the box stay cleared.
+        CheckBox2->setChecked(false);
+    });
 }
 
 void TForm1::BitBtn9Click()
 {
-    guarded([&] {});
+    guarded([&] { MainWindowTray::moveToTray(); });
 }
 
 void TForm1::abfTrayIcon1DblClick()
 {
-    guarded([&] {});
+    guarded([&] {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        if (auto* app = vistrel::ui::Application::instance())
+            app->bringBack(this);
+        else
+            showForm();
+        BitBtn8->setEnabled(true);
+        BitBtn9->setEnabled(true);
+        abfTrayIcon1->hide();
+        Form8->hideForm();
+    });
 }
 
 void TForm1::CheckBox2Click()
 {
-    guarded([&] {});
+    guarded([&] {
+        if (Form5->Timer1->isActive())
+            CheckBox2->setChecked(true);
+    });
 }

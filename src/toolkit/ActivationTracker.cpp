@@ -43,6 +43,16 @@ void ActivationTracker::broughtForward(QWindow* window)
     step(last_, lastModal_, window);
 }
 
+void ActivationTracker::broughtBack(QWindow* window)
+{
+    if (window == nullptr || isPopup(window))
+        return;
+    active_ = window;
+    last_ = window;
+    lastModal_ = window->modality() != Qt::NonModal;
+    emit activated(window);
+}
+
 void ActivationTracker::step(QWindow* from, bool fromModal, QWindow* to)
 {
     const bool activation = from != nullptr && from != to && !(fromModal && !from->isVisible());

@@ -29,6 +29,10 @@ public:
     void focusWindowChanged(QWindow* window);
     // Our own code has brought this window to the front.
     void broughtForward(QWindow* window);
+    // Our own code has brought this window back from where the user had put
+    // the program away (the tray, the taskbar). The user reached for us
+    // there, so this is an activation whatever had the focus before.
+    void broughtBack(QWindow* window);
 
     // The window of ours that has the focus; null while another program has it.
     QWindow* activeWindow() const { return active_; }

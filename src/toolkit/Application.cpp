@@ -98,6 +98,15 @@ void Application::bringForward(Form* form)
     tracker_.broughtForward(form->windowHandle());
 }
 
+void Application::bringBack(Form* form)
+{
+    form->show();
+    if (hasStackingOrder())
+        form->raise();
+    form->activateWindow();
+    tracker_.broughtBack(form->windowHandle());
+}
+
 int Application::execBox(QDialog& box)
 {
     box.setWindowModality(Qt::ApplicationModal);
@@ -159,7 +168,10 @@ void Application::formHidden(Form* form)
         if (*it && *it != form && (*it)->isVisible())
             target = *it;
     }
-    if (target == nullptr && workingForm_ != nullptr && workingForm_ != form && workingForm_->isVisible())
+    // A minimised window stays minimised: activating it would make the
+    // window manager restore it.
+    if (target == nullptr && workingForm_ != nullptr && workingForm_ != form && workingForm_->isVisible()
+        && !workingForm_->isMinimized())
         target = workingForm_;
     if (target != nullptr)
         bringForward(target);

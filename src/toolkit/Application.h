@@ -80,6 +80,10 @@ public:
     // Brings a form to the front and activates it; its activation step runs
     // here when the focus comes from another window of ours.
     void bringForward(Form* form);
+    // Shows a form that the program had put away in the tray or the taskbar,
+    // brings it to the front and runs its activation step: the focus comes
+    // from the icon the user reached for, which is ours.
+    void bringBack(Form* form);
 
     // Runs a box owned by the application (a message box): modal over every
     // window, and on its end the focus goes back to the window it was opened

@@ -1,5 +1,5 @@
 // Runs one suite of the window tests:
-//   vistrel_forms_tests toolkit|widgets|forms|mainwindow|dialogs|instance [Qt Test options]
+//   vistrel_forms_tests toolkit|widgets|controls|forms|mainwindow|dialogs|autoexport|instance [Qt Test options]
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -11,6 +11,8 @@ int runToolkitTest(int argc, char** argv);
 int runFormsTest(int argc, char** argv);
 int runInstanceTest(int argc, char** argv);
 int runWidgetsTest(int argc, char** argv);
+int runControlsTest(int argc, char** argv);
+int runAutoExportTest(int argc, char** argv);
 int runMainWindowTest(int argc, char** argv);
 int runDialogsTest(int argc, char** argv);
 
@@ -26,7 +28,7 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(vistrel);
 
     if (argc < 2) {
-        std::fputs("usage: vistrel_forms_tests toolkit|widgets|forms|mainwindow|dialogs|instance [Qt Test options]\n", stderr);
+        std::fputs("usage: vistrel_forms_tests toolkit|widgets|controls|forms|mainwindow|dialogs|autoexport|instance [Qt Test options]\n", stderr);
         return 2;
     }
     const char* suite = argv[1];
@@ -39,6 +41,10 @@ int main(int argc, char** argv)
         return runWidgetsTest(n, args.data());
     if (std::strcmp(suite, "forms") == 0)
         return runFormsTest(n, args.data());
+    if (std::strcmp(suite, "controls") == 0)
+        return runControlsTest(n, args.data());
+    if (std::strcmp(suite, "autoexport") == 0)
+        return runAutoExportTest(n, args.data());
     if (std::strcmp(suite, "mainwindow") == 0)
         return runMainWindowTest(n, args.data());
     if (std::strcmp(suite, "instance") == 0)

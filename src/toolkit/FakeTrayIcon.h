@@ -1,0 +1,32 @@
+// A tray icon for tests: on a tray or not, as the test says, and
+// double-clicked on request.
+#pragma once
+
+#include "toolkit/TrayIcon.h"
+
+namespace vistrel::ui {
+
+class FakeTrayIcon : public TrayIcon {
+    Q_OBJECT
+public:
+    FakeTrayIcon(bool available, QObject* owner);
+
+    bool isAvailable() const override { return available_; }
+    QString hint() const override { return hint_; }
+    void setHint(const QString& hint) override { hint_ = hint; }
+    void setIcon(const QIcon& icon) override { icon_ = icon; }
+    void show() override { visible_ = true; }
+    void hide() override { visible_ = false; }
+    bool isVisible() const override { return visible_; }
+
+    QIcon icon() const { return icon_; }
+    void doubleClick() { emit doubleClicked(); }
+
+private:
+    bool available_;
+    QString hint_;
+    QIcon icon_;
+    bool visible_ = false;
+};
+
+} // namespace vistrel::ui

@@ -1,0 +1,48 @@
+// An icon in the desktop's notification area (the tray) with a hint and a
+// double-click, and no menu.
+//
+// Not every desktop has a tray (a bare GNOME session, the headless platform
+// of the tests). There the icon is never seen, so whoever hides windows in
+// favour of it must leave the user another way back: isAvailable() says
+// which case holds.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace vistrel::ui {
+
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Whether the desktop has a tray to show the icon in, now.
+    virtual bool isAvailable() const = 0;
+
+    virtual QString hint() const = 0;
+    virtual void setHint(const QString& hint) = 0;
+    virtual void setIcon(const QIcon& icon) = 0;
+
+    // Adds the icon to the tray, or removes it; neither reports a failure.
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual bool isVisible() const = 0;
+
+signals:
+    // A single click or a right click does nothing.
+    void doubleClicked();
+};
+
+// The icon for the desktop in use, owned by `owner`: in the system tray where
+// there is one, otherwise one that is never seen.
+TrayIcon* createTrayIcon(QObject* owner);
+
+// Makes createTrayIcon use `factory`, so that tests can choose whether a tray
+// exists; an empty function goes back to the desktop's tray.
+void setTrayIconFactory(std::function<TrayIcon*(QObject* owner)> factory);
+
+} // namespace vistrel::ui

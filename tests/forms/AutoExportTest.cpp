@@ -1,0 +1,589 @@
+// The automatic export with the program's ten windows and a fake tray: the
+// dialog, going into the tray and back, the lock on the delete box, the tick
+// timer's countdown, and ticks behind a failure box left open. The desktop
+// either has a tray or not; without one the main window is minimised instead
+// of hidden.
+#include "forms/MainWindowTray.h"
+#include "forms/Unit1.h"
+#include "forms/Unit10.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "forms/Unit4.h"
+#include "forms/Unit5.h"
+#include "forms/Unit6.h"
+#include "forms/Unit7.h"
+#include "forms/Unit8.h"
+#include "forms/Unit9.h"
+#include "toolkit/Application.h"
+#include "toolkit/FakeMessageService.h"
+#include "toolkit/FakeTrayIcon.h"
+
+#include "../core/BmpWriter.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+using namespace vistrel::ui;
+
+namespace {
+
+// Calls `act` on the modal widget once one is open, looking for two seconds
+// at most so that no timer outlives a test whose dialog never opened.
+void whenModalOpens(std::function<void(QWidget*)> act, int triesLeft = 200)
+{
+    QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            act(modal);
+        else if (triesLeft > 0)
+            whenModalOpens(std::move(act), triesLeft - 1);
+    });
+}
+
+QColor textColour(const QWidget* w)
+{
+    return w->palette().color(QPalette::WindowText);
+}
+
+const QColor blue(0, 0, 255);
+const QColor navy(0, 0, 128);
+
+// What "Back" and the close box must leave as it was.
+struct Snapshot {
+    bool timerOn;
+    int interval;
+    bool automaticExport;
+    bool stop;
+    bool goToTaskbar;
+    bool deleteBox;
+    bool trayShown;
+    bool mainVisible;
+
+    static Snapshot take(const TrayIcon* tray)
+    {
+        return {Form5->Timer1->isActive(), Form5->Timer1->interval(), Form1->BitBtn1->isEnabled(),
+                Form1->BitBtn8->isEnabled(), Form1->BitBtn9->isEnabled(), Form1->CheckBox2->isChecked(),
+                tray->isVisible(), Form1->isVisible()};
+    }
+    bool operator==(const Snapshot&) const = default;
+};
+
+} // namespace
+
+class AutoExportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        setMessageService(&messages_);
+        messages_.clear();
+        dir_ = std::make_unique<QTemporaryDir>();
+        QDir(dir_->path()).mkdir(QStringLiteral("out"));
+        QDir(dir_->path()).mkdir(QStringLiteral("hl"));
+        settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
+        QFile settings(settingsPath_);
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(QFile::encodeName(dir_->filePath(QStringLiteral("out")) + QStringLiteral("\r\n")
+                                         + dir_->filePath(QStringLiteral("hl"))));
+        settings.close();
+        TForm1::settingsFile = [this] { return QFile::encodeName(settingsPath_).toStdString(); };
+    }
+    void cleanup()
+    {
+        app_.reset();
+        tray_ = nullptr;
+        setTrayIconFactory({});
+        dir_.reset();
+        setMessageService(nullptr);
+    }
+
+    void dialogLayout()
+    {
+        start(true);
+        const std::pair<QLabel*, const char*> texts[] = {
+            {Form5->Label9, "Info"},
+            {Form5->Label3, "The program will go to the taskbar while the"},
+            {Form5->Label5, "automatic export is active. To prevent overwriting,"},
+            {Form5->Label7, "the screenshots in the Half-Life directory will be "},
+            {Form5->Label8, "deleted after they are exported."},
+            {Form5->Label10, "Stopping the automatic export: maximize the"},
+            {Form5->Label11, "program by doubleclicking on the tray-icon. Then"},
+            {Form5->Label12, "press \"Stop automatic export\". Watch the faq in"},
+            {Form5->Label13, " the"},
+            {Form5->Label14, "help-file"},
+            {Form5->Label15, "for more information."},
+            {Form5->Label1, "Export the screenshots all"},
+            {Form5->Label4, "minutes"},
+            {Form5->Label2, "to the output - directory."},
+        };
+        for (const auto& [label, text] : texts)
+            QCOMPARE(label->text(), QString::fromUtf8(text));
+        QCOMPARE(Form5->windowTitle(), QStringLiteral("Automatic export"));
+        QCOMPARE(Form5->pos(), QPoint(364, 208));
+        QVERIFY(Form5->Label14->font().underline());
+        QCOMPARE(textColour(Form5->Label14), blue);
+        QVERIFY(Form5->IntEdit1->isReadOnly());
+        QCOMPARE(Form5->IntEdit1->text(), QStringLiteral("2"));
+        QVERIFY(Form5->BitBtn1->isDefault());
+        QVERIFY(!Form5->Timer1->isActive());
+        QCOMPARE(tray_->hint(), QStringLiteral("- I Vistrel I - Automatic export"));
+        QCOMPARE(tray_->icon().actualSize(QSize(32, 32)), QSize(32, 32));
+        QVERIFY(!tray_->isVisible());
+    }
+
+    void helpLink()
+    {
+        start(true);
+        Form5->show();
+        QLabel* link = Form5->Label14;
+        const QPoint freeArea(4, 4);
+        const QPoint overText = Form5->Label3->geometry().center();
+        QVERIFY(Form5->childAt(freeArea) == nullptr);
+
+        // Navy while the button is down, also when the mouse moves over
+        // another control; blue again over the window's free area.
+        QTest::mousePress(link, Qt::LeftButton);
+        QCOMPARE(textColour(link), navy);
+        QTest::mouseRelease(link, Qt::LeftButton, {}, QPoint(link->width() + 20, 2));
+        QCOMPARE(textColour(link), blue);
+        QTest::mousePress(link, Qt::RightButton);
+        QCOMPARE(textColour(link), navy);
+        moveOver(Form5, overText);
+        QCOMPARE(textColour(link), navy);
+        moveOver(Form5, freeArea);
+        QCOMPARE(textColour(link), blue);
+        QTest::mouseRelease(link, Qt::RightButton);
+
+        // A click opens the help window modally, and the link is blue again
+        // once the button is up.
+        Form5->hide();
+        QWidget* opened = nullptr;
+        QColor whileOpen;
+        QColor afterwards;
+        whenModalOpens([&](QWidget* dialog) {
+            whenModalOpens([&](QWidget* help) {
+                opened = help;
+                whileOpen = textColour(link);
+                help->close();
+            });
+            QTest::mouseClick(link, Qt::LeftButton);
+            afterwards = textColour(link);
+            dialog->close();
+        });
+        Form5->showModal();
+        QCOMPARE(opened, static_cast<QWidget*>(Form9));
+        QCOMPARE(whileOpen, navy);
+        QCOMPARE(afterwards, blue);
+        QVERIFY(!Form9->isVisible());
+    }
+
+    void intervalInMinutes_data()
+    {
+        QTest::addColumn<int>("ups");
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<int>("msec");
+        QTest::newRow("start value") << 0 << 0 << 120000;
+        QTest::newRow("down to 1 and past it") << 0 << 5 << 60000;
+        QTest::newRow("up to 60 and past it") << 70 << 0 << 3600000;
+        QTest::newRow("somewhere between") << 10 << 3 << 9 * 60000;
+    }
+
+    void intervalInMinutes()
+    {
+        QFETCH(int, ups);
+        QFETCH(int, downs);
+        QFETCH(int, msec);
+        start(true);
+        whenModalOpens([&](QWidget*) {
+            for (int i = 0; i < ups; ++i)
+                Form5->UpDown1->upButton()->click();
+            for (int i = 0; i < downs; ++i)
+                Form5->UpDown1->downButton()->click();
+            Form5->BitBtn1->click();
+        });
+        Form1->BitBtn1Click();
+        QVERIFY(Form5->Timer1->isActive());
+        QCOMPARE(Form5->Timer1->interval(), msec);
+        QCOMPARE(Form5->IntEdit1->text().toInt() * 60000, msec);
+    }
+
+    void activateGoesToTheTray_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
+    }
+
+    void activateGoesToTheTray()
+    {
+        QFETCH(bool, tray);
+        start(tray);
+        Form2->showForm();
+        Form3->showForm();
+        Form10->showForm();
+        Form1->showForm();
+
+        activate(2);
+        QVERIFY(!Form5->isModalRunning());
+        verifyInTray(tray);
+        QVERIFY(Form10->isVisible());
+        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(!Form1->BitBtn1->isEnabled());
+        QVERIFY(!Form1->BitBtn8->isEnabled());
+        QVERIFY(!Form1->BitBtn9->isEnabled());
+
+        // The box stays ticked, whether cleared by a click or by code.
+        QVERIFY(Form1->CheckBox2->isChecked());
+        Form1->CheckBox2->click();
+        QVERIFY(Form1->CheckBox2->isChecked());
+        Form1->CheckBox2->setChecked(false);
+        QVERIFY(Form1->CheckBox2->isChecked());
+        QVERIFY(messages_.calls().empty());
+    }
+
+    void restoreGoToTaskbarAndStop()
+    {
+        start(true);
+        Form1->CheckBox2->setChecked(true);
+        activate(2);
+        verifyInTray(true);
+
+        int activations = 0;
+        connect(app_.get(), &Application::formActivated, this, [&](Form* f) { activations += f == Form1; });
+        tray_->doubleClick();
+        verifyActiveInView();
+        QCOMPARE(activations, 1);
+
+        Form1->BitBtn9->click();
+        verifyInTray(true);
+        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(Form1->BitBtn8->isEnabled());
+        QVERIFY(Form1->BitBtn9->isEnabled());
+        QVERIFY(!Form1->BitBtn1->isEnabled());
+        QVERIFY(Form1->CheckBox2->isChecked());
+
+        tray_->doubleClick();
+        verifyActiveInView();
+        QCOMPARE(activations, 2);
+
+        Form1->BitBtn8->click();
+        QVERIFY(!Form5->Timer1->isActive());
+        QVERIFY(!Form1->BitBtn8->isEnabled());
+        QVERIFY(!Form1->BitBtn9->isEnabled());
+        QVERIFY(Form1->BitBtn1->isEnabled());
+        QVERIFY(!Form1->CheckBox2->isChecked());
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!tray_->isVisible());
+        QVERIFY(!Form8->isVisible());
+
+        // Free again.
+        Form1->CheckBox2->click();
+        QVERIFY(Form1->CheckBox2->isChecked());
+        Form1->CheckBox2->click();
+        QVERIFY(!Form1->CheckBox2->isChecked());
+        QVERIFY(messages_.calls().empty());
+    }
+
+    void withoutATrayTheTaskbarIsTheWayBack()
+    {
+        start(false);
+        int activations = 0;
+        connect(app_.get(), &Application::formActivated, this, [&](Form* f) { activations += f == Form1; });
+        activate(2);
+        verifyInTray(false);
+
+        // Restoring the main window from its taskbar entry is the restore.
+        // (Each step lets the window system report the state it was given
+        // before the next one changes it.)
+        QTest::qWait(20);
+        Form1->showNormal();
+        QTRY_VERIFY(Form1->BitBtn8->isEnabled());
+        verifyActiveInView();
+        QCOMPARE(activations, 1);
+
+        QTest::qWait(20);
+        Form1->BitBtn9->click();
+        verifyInTray(false);
+        QTest::qWait(20);
+        Form1->showNormal();
+        QTRY_COMPARE(activations, 2);
+        verifyActiveInView();
+
+        // Minimising while idle, and coming back, enables Stop although no
+        // timer runs.
+        Form1->BitBtn8->click();
+        QTest::qWait(20);
+        Form1->showMinimized();
+        QTest::qWait(20);
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1->BitBtn8->isEnabled());
+        Form1->showNormal();
+        QTRY_VERIFY(Form1->BitBtn8->isEnabled());
+        QVERIFY(Form1->BitBtn9->isEnabled());
+        QVERIFY(!Form5->Timer1->isActive());
+        QTest::qWait(20);
+        QCOMPARE(activations, 3);
+    }
+
+    void minimisingGoesToTheTray()
+    {
+        start(true);
+        Form1->CheckBox2->setChecked(true);
+        Form2->showForm();
+        Form1->showForm();
+        Form1->showMinimized();
+        QTRY_VERIFY(!Form1->isVisible());
+        verifyInTray(true);
+
+        tray_->doubleClick();
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1->isMinimized());
+        QVERIFY(Form1->BitBtn8->isEnabled());
+        QVERIFY(Form1->BitBtn9->isEnabled());
+        QVERIFY(!Form5->Timer1->isActive());
+        QVERIFY(!tray_->isVisible());
+        Form1->BitBtn8->click();
+        QVERIFY(!Form1->CheckBox2->isChecked());
+
+        // Active in view, minimised: active in the tray.
+        activate(2);
+        tray_->doubleClick();
+        Form1->showMinimized();
+        QTRY_VERIFY(!Form1->isVisible());
+        verifyInTray(true);
+        QVERIFY(Form5->Timer1->isActive());
+    }
+
+    void backAndTheCloseBoxChangeNothing_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("idle, Back") << false << false;
+        QTest::newRow("idle, close box") << false << true;
+        QTest::newRow("active, Back") << true << false;
+        QTest::newRow("active, close box") << true << true;
+    }
+
+    void backAndTheCloseBoxChangeNothing()
+    {
+        QFETCH(bool, active);
+        QFETCH(bool, closeBox);
+        start(true);
+        if (active) {
+            activate(5);
+            tray_->doubleClick();
+        }
+        const Snapshot before = Snapshot::take(tray_);
+
+        whenModalOpens([&](QWidget* modal) {
+            Form5->UpDown1->upButton()->click();
+            if (closeBox)
+                modal->close();
+            else
+                Form5->BitBtn2->click();
+        });
+        Form1->AutomaticExport1Click();
+        QVERIFY(!Form5->isVisible());
+        QVERIFY(Snapshot::take(tray_) == before);
+        // The field keeps what was chosen, for the next opening.
+        QCOMPARE(Form5->IntEdit1->text(), QString::number(active ? 6 : 3));
+        QVERIFY(messages_.calls().empty());
+    }
+
+    void activatingAgainKeepsOrRestartsTheCountdown()
+    {
+        start(true);
+        Form5->Timer1->setTimerType(Qt::PreciseTimer);
+        activate(2);
+        QVERIFY(Form5->Timer1->remainingTime() > 120000 - 100);
+        tray_->doubleClick();
+        QTest::qWait(300);
+
+        // From the menu, while the button is disabled; the same interval.
+        const int before = Form5->Timer1->remainingTime();
+        QVERIFY(before < 120000 - 250);
+        activate(2);
+        QVERIFY(Form5->Timer1->remainingTime() <= before);
+        QCOMPARE(Form5->Timer1->interval(), 120000);
+
+        tray_->doubleClick();
+        activate(3);
+        QCOMPARE(Form5->Timer1->interval(), 180000);
+        QVERIFY(Form5->Timer1->remainingTime() > 180000 - 100);
+    }
+
+    void aTickExportsAndDeletesBehindHiddenWindows()
+    {
+        writeScreenshot(QStringLiteral("crossfire0001.bmp"));
+        start(true);
+        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        activate(1);
+        verifyInTray(true);
+        Form5->Timer1->setInterval(20);
+
+        QTRY_VERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hl/crossfire0001.bmp"))));
+        const QStringList written = QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QVERIFY(written.front().startsWith(QStringLiteral("crossfire0001(")));
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+
+        // Ticks over the empty list go on, with the button disabled.
+        QTRY_VERIFY(!Form1->BitBtn4->isEnabled());
+        writeScreenshot(QStringLiteral("crossfire0002.bmp"));
+        QTest::qWait(60);
+        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(messages_.calls().empty());
+        verifyInTray(true);
+    }
+
+    void ticksBehindAnOpenFailureBoxDoNotExport()
+    {
+        writeScreenshot(QStringLiteral("crossfire0001.bmp"));
+        start(true);
+        QVERIFY(QDir(dir_->filePath(QStringLiteral("out"))).removeRecursively());
+
+        // The first failure box stays open for many intervals, and a tick is
+        // also delivered from inside it directly: Qt itself holds back a
+        // timer whose handler is still running, but a tick that does get
+        // through must not export. Later boxes are answered at once.
+        int boxes = 0;
+        bool firstOpen = false;
+        int nested = 0;
+        messages_.setWhileOpen([&](const FakeMessageService::Call&) {
+            nested += firstOpen;
+            if (++boxes > 1)
+                return;
+            firstOpen = true;
+            QEventLoop box;
+            QTimer::singleShot(300, &box, &QEventLoop::quit);
+            QTimer::singleShot(100, &box, [] { Form5->Timer1Timer(); });
+            box.exec();
+            firstOpen = false;
+        });
+
+        activate(1);
+        Form5->Timer1->setInterval(20);
+        QTRY_VERIFY(boxes >= 3);
+        QCOMPARE(nested, 0);
+        for (const auto& box : messages_.calls()) {
+            QCOMPARE(box.title, QStringLiteral("Error (Invalid Output-Directory)"));
+            QCOMPARE(box.text, QStringLiteral("The Screenshot(s) could not be exported! "
+                                              "The Output-folder does not exist or is invalid!"));
+        }
+        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("hl/crossfire0001.bmp"))));
+        verifyInTray(true);
+    }
+
+private:
+    void writeScreenshot(const QString& name)
+    {
+        vistrel::test::writeFile(QFile::encodeName(dir_->filePath(QStringLiteral("hl/") + name)).toStdString(),
+                                 vistrel::test::makeBmp24(2, 1, {0, 0, 255, 255, 0, 0}));
+    }
+
+    void start(bool withTray)
+    {
+        setTrayIconFactory([this, withTray](QObject* owner) {
+            tray_ = new FakeTrayIcon(withTray, owner);
+            return tray_;
+        });
+        app_ = std::make_unique<Application>();
+        app_->createForm(Form8);
+        app_->createForm(Form1);
+        app_->createForm(Form2);
+        app_->createForm(Form3);
+        app_->createForm(Form4);
+        app_->createForm(Form5);
+        app_->createForm(Form6);
+        app_->createForm(Form7);
+        app_->createForm(Form9);
+        app_->createForm(Form10);
+        QVERIFY(tray_ != nullptr);
+        QCOMPARE(abfTrayIcon1, static_cast<TrayIcon*>(tray_));
+        QCOMPARE(tray_->parent(), static_cast<QObject*>(Form1));
+        // As the splash hands over: the main window's activation step points
+        // the list at the Half-Life directory.
+        Form8->showForm();
+        Form1->showForm();
+        Form8->hideForm();
+        QVERIFY(messages_.calls().empty());
+    }
+
+    // Opens the dialog from the menu, sets the interval and presses Activate.
+    void activate(int minutes)
+    {
+        whenModalOpens([minutes](QWidget* modal) {
+            if (modal != Form5)
+                return;
+            Form5->UpDown1->setPosition(minutes);
+            Form5->BitBtn1->click();
+        });
+        Form1->AutomaticExport1Click();
+    }
+
+    void verifyInTray(bool tray)
+    {
+        QVERIFY(tray_->isVisible());
+        if (tray) {
+            QVERIFY(!Form1->isVisible());
+        } else {
+            QVERIFY(Form1->isVisible());
+            QVERIFY(Form1->isMinimized());
+        }
+        for (const Form* f : {static_cast<Form*>(Form2), static_cast<Form*>(Form3), static_cast<Form*>(Form4),
+                              static_cast<Form*>(Form5), static_cast<Form*>(Form8)})
+            QVERIFY2(!f->isVisible(), qPrintable(f->objectName()));
+    }
+
+    void verifyActiveInView()
+    {
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1->isMinimized());
+        QVERIFY(!tray_->isVisible());
+        QVERIFY(!Form8->isVisible());
+        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(Form1->BitBtn8->isEnabled());
+        QVERIFY(Form1->BitBtn9->isEnabled());
+        QVERIFY(!Form1->BitBtn1->isEnabled());
+        QVERIFY(Form1->CheckBox2->isChecked());
+    }
+
+    static void moveOver(QWidget* window, QPoint pos)
+    {
+        QMouseEvent move(QEvent::MouseMove, pos, window->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QWidget* target = window->childAt(pos);
+        if (target == nullptr) {
+            QApplication::sendEvent(window, &move);
+            return;
+        }
+        const QPoint local = target->mapFrom(window, pos);
+        QMouseEvent inner(QEvent::MouseMove, local, window->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(target, &inner);
+    }
+
+    FakeMessageService messages_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString settingsPath_;
+    std::unique_ptr<Application> app_;
+    FakeTrayIcon* tray_ = nullptr;
+};
+
+int runAutoExportTest(int argc, char** argv)
+{
+    AutoExportTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "AutoExportTest.moc"
