@@ -22,10 +22,6 @@ void MainWindowTray::attach(TForm1* mainWindow)
     connect(abfTrayIcon1, &vistrel::ui::TrayIcon::doubleClicked, mainWindow, &TForm1::abfTrayIcon1DblClick);
 
     mainWindow->installEventFilter(new MainWindowTray(mainWindow));
-
-    // The form description binds only the click; the lock must also see the
-    // box changed by code.
-    connect(mainWindow->CheckBox2, &QCheckBox::toggled, mainWindow, &TForm1::CheckBox2Click);
 }
 
 void MainWindowTray::moveToTray()

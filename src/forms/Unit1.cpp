@@ -5,6 +5,7 @@
 #include "core/FileDateTime.h"
 #include "core/Picture.h"
 #include "core/PreviewText.h"
+#include "forms/MainWindowTray.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
@@ -492,8 +493,6 @@ void TForm1::FormClose()
 }
 
 // Automatic export: the tray and the lock on the delete box.
-
-#include "forms/MainWindowTray.h"
 
 void TForm1::BitBtn8Click()
 {
