@@ -1,11 +1,21 @@
 // The main window: the window the user works in. It holds the settings text
-// and the single-instance guard, and carries every command of the program.
+// and the single-instance guard, carries every command of the program, and
+// its controls are the state that the other windows read and write.
+//
+// The controls come from the form description (Unit1.ui): the displays
+// Memo1 (Half-Life directory) and Memo3 (output directory), the screenshot
+// list FileListBox1, the preview Image1 with Label1, Label3, Label4 and
+// Label18, the check box CheckBox2, the gauge Gauge1, the status bar
+// StatusBar1 and the buttons BitBtn1..BitBtn10, Button2, Button3, Button6 and
+// Button7.
 #pragma once
 
 #include "core/SettingsText.h"
 #include "toolkit/Form.h"
 #include "toolkit/OneInstance.h"
 #include "ui_Unit1.h"
+
+#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -18,6 +28,8 @@ public:
     // Line 0 the output directory, line 1 the Half-Life directory.
     vistrel::SettingsText Memo2;
     vistrel::ui::OneInstance abfOneInstance1;
+    // The state refresh, every 10 ms from creation to the end.
+    QTimer Timer2;
 
     // Where the settings file is; built anew at each use. Tests point it
     // into a folder of their own.
@@ -29,7 +41,36 @@ public:
 
 public slots:
     void FormActivate() override;
+
+    void BitBtn1Click();
     void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void BitBtn5Click();
+    void BitBtn6Click();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn9Click();
+    void BitBtn10Click();
+    void Button2Click();
+    void Button3Click();
+    void Button6Click();
+    void Button7Click();
+    void FileListBox1Click();
+    void FileListBox1DblClick();
+    void CheckBox2Click();
+    void Timer2Timer();
+
+    void File1Click();
+    void AutomaticExport1Click();
+    void ChancheHalfLifeDirectory1Click();
+    void RefreshScreenshotlist1Click();
+    void Help1Click();
+    void About1Click();
+    void abfTrayIcon1DblClick();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 extern TForm1* Form1;

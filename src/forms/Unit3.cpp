@@ -11,3 +11,8 @@ TForm3::TForm3()
     // Design bounds, frame included; the first activation moves and sizes it.
     move(314, 361);
 }
+
+void TForm3::OpenFullView(const QImage&, const QString&)
+{
+    showForm();
+}

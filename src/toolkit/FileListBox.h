@@ -1,0 +1,92 @@
+// A list of the files of one directory that match a mask, over a FileList
+// that the box owns and watches: whatever changes the model through files()
+// shows at once.
+//
+// Several entries can be marked: a click marks one alone, Ctrl+click toggles
+// one, Shift+click marks a range, the arrow keys move the focus and the
+// selection. Only changes made by the user emit clicked(); the program's own
+// (markAll, reading the list) do not. The list is a drag source whose data no
+// window takes, so a drag ends without effect. Its height snaps to whole rows.
+#pragma once
+
+#include "core/FileList.h"
+#include "core/FileListObserver.h"
+
+#include <QAbstractScrollArea>
+#include <QPixmap>
+#include <QPoint>
+
+#include <string>
+
+namespace vistrel::ui {
+
+class FileListBox : public QAbstractScrollArea, private vistrel::FileListObserver {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultRowHeight = 16;
+    // The data a drag carries; no window of ours accepts it.
+    static const char* const kDragMimeType;
+
+    // Lists the working directory with the mask "*.bmp".
+    explicit FileListBox(QWidget* parent = nullptr);
+    FileListBox(const std::string& mask, int rowHeight, QWidget* parent = nullptr);
+    ~FileListBox() override;
+
+    vistrel::FileList& files() { return files_; }
+    const vistrel::FileList& files() const { return files_; }
+
+    // Reads the list again with the new mask; throws what FileList::setMask throws.
+    void setMask(const std::string& mask) { files_.setMask(mask); }
+    int rowHeight() const { return rowHeight_; }
+    // Also snaps the box's height to whole rows of the new height.
+    void setRowHeight(int height);
+
+    // The entry under a point of the viewport, or -1.
+    int rowAt(const QPoint& viewportPos) const;
+    // An entry's rectangle in viewport coordinates.
+    QRect rowRect(int row) const;
+    int topRow() const;
+    int visibleRows() const;
+
+signals:
+    // The user changed the selection or the focus with the mouse or the keyboard.
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void entriesChanged() override;
+    void marksChanged() override;
+    void focusChanged() override;
+
+    void updateScrollRange();
+    void snapHeight();
+    void ensureVisible(int row);
+    void markAlone(int row);
+    void markRange(int from, int to, bool keepOthers);
+    void startDrag();
+    static QPixmap fileGlyph();
+
+    vistrel::FileList files_;
+    int rowHeight_ = kDefaultRowHeight;
+    int anchor_ = 0;
+    // A plain press on an entry: where, and whether it was already marked
+    // (its selection then changes on release, unless a drag started).
+    int pressRow_ = -1;
+    QPoint pressPos_;
+    bool selectOnRelease_ = false;
+    bool swallowRelease_ = false;
+};
+
+} // namespace vistrel::ui

@@ -1,0 +1,74 @@
+#include "toolkit/StatusBar.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace vistrel::ui {
+
+namespace {
+constexpr int kGap = 2;
+}
+
+StatusBar::StatusBar(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+void StatusBar::addPanel(int width, Qt::Alignment alignment, const QString& text)
+{
+    panels_.push_back({width, alignment, text});
+    update();
+}
+
+QString StatusBar::panelText(int index) const
+{
+    return panels_.at(static_cast<std::size_t>(index)).text;
+}
+
+void StatusBar::setPanelText(int index, const QString& text)
+{
+    Panel& panel = panels_.at(static_cast<std::size_t>(index));
+    if (panel.text == text)
+        return;
+    panel.text = text;
+    repaint(panelRect(index));
+}
+
+QRect StatusBar::panelRect(int index) const
+{
+    int left = 0;
+    for (int i = 0; i < index; ++i)
+        left += panels_[static_cast<std::size_t>(i)].width + kGap;
+    const bool last = index == panelCount() - 1;
+    const int w = last ? width() - left : panels_.at(static_cast<std::size_t>(index)).width;
+    return QRect(left, kGap, std::max(w, 0), height() - kGap);
+}
+
+void StatusBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QColor shadow = palette().color(QPalette::Dark);
+    const QColor light = palette().color(QPalette::Light);
+    for (int i = 0; i < panelCount(); ++i) {
+        const QRect r = panelRect(i);
+        if (r.width() <= 0)
+            continue;
+        // A lowered panel: shadow top and left, light bottom and right.
+        p.setPen(shadow);
+        p.drawLine(r.topLeft(), r.topRight());
+        p.drawLine(r.topLeft(), r.bottomLeft());
+        p.setPen(light);
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        p.drawLine(r.topRight(), r.bottomRight());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect textRect = r.adjusted(2, 1, -2, -1);
+        p.save();
+        p.setClipRect(textRect);
+        p.drawText(textRect, panels_[static_cast<std::size_t>(i)].alignment | Qt::AlignVCenter,
+                   panels_[static_cast<std::size_t>(i)].text);
+        p.restore();
+    }
+}
+
+} // namespace vistrel::ui
