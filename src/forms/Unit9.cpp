@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QIcon>
 
 TForm9* Form9 = nullptr;
 
@@ -37,6 +36,7 @@ QString helpText(const QByteArray& bytes)
 } // namespace
 
 TForm9::TForm9()
+    : Group1(new QButtonGroup(this))
 {
     // The form description holds the client area of a 428 x 406 window with
     // a small caption and sizing frame.
@@ -44,11 +44,11 @@ TForm9::TForm9()
     setBorder(Border::SizeToolWin, SystemMenu);
     setPosition(Position::ScreenCenter);
 
+    // Exclusive: the flag that is down stays down when pressed again.
+    Group1->addButton(SpeedButton1);
+    Group1->addButton(SpeedButton2);
     Memo1->setFont(vistrel::ui::fixedFont());
     Memo1->setPlainText(QStringLiteral("\n"));
-    SpeedButton1->setIcon(QIcon(QStringLiteral(":/vistrel/flag-uk.png")));
-    SpeedButton2->setIcon(QIcon(QStringLiteral(":/vistrel/flag-de.png")));
-    BitBtn1->setIcon(QIcon(QStringLiteral(":/vistrel/glyphs/tick.png")));
 }
 
 void TForm9::FormActivate()

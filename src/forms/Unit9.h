@@ -4,6 +4,7 @@
 #include "toolkit/Form.h"
 #include "ui_Unit9.h"
 
+#include <QButtonGroup>
 #include <QStringList>
 
 #include <functional>
@@ -17,6 +18,9 @@ public:
     // program's own folder, then the installed data folder. Tests point it
     // into a folder of their own.
     static std::function<QStringList()> helpFolders;
+
+    // The two flags: one of them down at most.
+    QButtonGroup* Group1;
 
     void FormActivate() override;
 
