@@ -1,5 +1,5 @@
 // Runs one suite of the window tests:
-//   vistrel_forms_tests toolkit|forms|instance [Qt Test options]
+//   vistrel_forms_tests toolkit|widgets|forms|viewers|instance [Qt Test options]
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -10,6 +10,8 @@
 int runToolkitTest(int argc, char** argv);
 int runFormsTest(int argc, char** argv);
 int runInstanceTest(int argc, char** argv);
+int runWidgetsTest(int argc, char** argv);
+int runViewersTest(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -23,7 +25,7 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(vistrel);
 
     if (argc < 2) {
-        std::fputs("usage: vistrel_forms_tests toolkit|forms|instance [Qt Test options]\n", stderr);
+        std::fputs("usage: vistrel_forms_tests toolkit|widgets|forms|viewers|instance [Qt Test options]\n", stderr);
         return 2;
     }
     const char* suite = argv[1];
@@ -36,6 +38,10 @@ int main(int argc, char** argv)
         return runFormsTest(n, args.data());
     if (std::strcmp(suite, "instance") == 0)
         return runInstanceTest(n, args.data());
+    if (std::strcmp(suite, "widgets") == 0)
+        return runWidgetsTest(n, args.data());
+    if (std::strcmp(suite, "viewers") == 0)
+        return runViewersTest(n, args.data());
     std::fprintf(stderr, "unknown suite '%s'\n", suite);
     return 2;
 }
