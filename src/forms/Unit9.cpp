@@ -12,9 +12,11 @@
 TForm9* Form9 = nullptr;
 
 std::function<QStringList()> TForm9::helpFolders = [] {
-    QStringList folders{QCoreApplication::applicationDirPath()};
-#ifdef VISTREL_DATADIR
-    folders.append(QStringLiteral(VISTREL_DATADIR));
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QStringList folders{programFolder};
+#ifdef VISTREL_DATADIR_FROM_BIN
+    // <prefix>/bin/Vistrel reads <prefix>/share/vistrel.
+    folders.append(QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(VISTREL_DATADIR_FROM_BIN)));
 #endif
     return folders;
 };
