@@ -38,6 +38,7 @@ std::string screenshotBmp(int bpp)
             for (std::uint32_t g = 0; g < 7; ++g)
                 for (std::uint32_t bl = 0; bl < 6; ++bl)
                     b.palette.push_back(r * 51 << 16 | g * 42 << 8 | bl * 51);
+        b.coloursUsed = static_cast<std::uint32_t>(b.palette.size()); // 252, not a full table
     }
     b.pixels.reserve(static_cast<std::size_t>(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y) {

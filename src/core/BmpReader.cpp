@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace vistrel {
@@ -354,15 +356,99 @@ struct Descriptor {
     ~Descriptor() { ::close(fd); }
 };
 
+
+// Room for the headers of any bitmap a program writes. A 24-bit picture whose
+// pixels start within it is read straight into the picture's rows.
+constexpr std::size_t kHeadSize = 64 * 1024;
+
+// Fills the buffers from the file at `offset`; false when the file ends first.
+bool readVectors(int fd, iovec* iov, std::size_t count, off_t offset, const std::string& path)
+{
+    while (count > 0) {
+        const ssize_t n = ::preadv(fd, iov, static_cast<int>(std::min<std::size_t>(count, IOV_MAX)), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw InvalidBitmapError("Cannot read " + path);
+        }
+        if (n == 0)
+            return false;
+        offset += n;
+        auto left = static_cast<std::size_t>(n);
+        while (count > 0 && left >= iov->iov_len) {
+            left -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (left > 0) {
+            iov->iov_base = static_cast<std::uint8_t*>(iov->iov_base) + left;
+            iov->iov_len -= left;
+        }
+    }
+    return true;
+}
+
+std::size_t readAt(int fd, std::uint8_t* data, std::size_t size, off_t offset, const std::string& path)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size - got, offset + static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw InvalidBitmapError("Cannot read " + path);
+        }
+        if (n == 0)
+            break; // shrank since fstat: what is there decodes, or fails as cut short
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+// Plain 24-bit rows are already the picture's bytes, so they go from the file
+// into their rows with no buffer between (the export's hot path: a copy of a
+// screenshot through memory costs as much as a good part of its encoding).
+// `head` holds the first bytes of a file of `size` bytes, all that the headers
+// of such a file take. False when the file is not such a picture.
+bool readRowsDirectly(int fd, const std::uint8_t* head, std::size_t headSize, std::size_t size,
+                      const std::string& path, Picture& out)
+{
+    if (headSize < kFileHeaderSize + kInfoHeaderSize || head[0] != 'B' || head[1] != 'M' ||
+        le32(head + kFileHeaderSize) < kInfoHeaderSize || le16(head + 28) != 24 || le32(head + 30) != kRgb ||
+        le32(head + 10) > headSize)
+        return false;
+    // Every byte the headers' checks read lies before the pixel data, so within the head.
+    const Layout l = parse(head, size);
+    out.resize(static_cast<int>(l.width), static_cast<int>(l.height));
+    if (out.isEmpty())
+        return true;
+
+    const std::size_t rowBytes = out.stride();
+    const std::size_t padding = l.rowSize - rowBytes;
+    std::uint8_t pad[4];
+    std::array<iovec, 1024> iov;
+    auto offset = static_cast<off_t>(l.pixels - head);
+    std::int64_t y = 0;
+    while (y < l.height) {
+        std::size_t n = 0;
+        std::size_t bytes = 0;
+        for (; y < l.height && n + 2 <= iov.size(); ++y) {
+            const auto row = static_cast<int>(l.topDown ? y : l.height - 1 - y);
+            iov[n++] = {out.row(row), rowBytes};
+            if (padding > 0)
+                iov[n++] = {pad, padding};
+            bytes += l.rowSize;
+        }
+        if (!readVectors(fd, iov.data(), n, offset, path))
+            fail(kCutShort);
+        offset += static_cast<off_t>(bytes);
+    }
+    return true;
+}
+
 } // namespace
 
 void BmpReader::readFile(const std::string& path, Picture& out)
-{
-    const std::size_t size = load(path);
-    decode(file_.data(), size, out);
-}
-
-std::size_t BmpReader::load(const std::string& path)
 {
     // Non-blocking, so that a FIFO given a .bmp name fails below instead of
     // waiting for a writer; reads of a regular file are not affected.
@@ -376,23 +462,20 @@ std::size_t BmpReader::load(const std::string& path)
         throw InvalidBitmapError("Cannot read " + path);
     if (st.st_size > kMaxFileSize)
         throw InvalidBitmapError("File is too large for a bitmap: " + path);
-    const auto expected = static_cast<std::size_t>(st.st_size);
-    if (file_.size() < expected)
-        file_.resize(expected);
+    const auto size = static_cast<std::size_t>(st.st_size);
 
-    std::size_t got = 0;
-    while (got < expected) {
-        const ssize_t n = ::read(fd, file_.data() + got, expected - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw InvalidBitmapError("Cannot read " + path);
-        }
-        if (n == 0)
-            break; // shrank since fstat: what is there decodes, or fails as cut short
-        got += static_cast<std::size_t>(n);
+    const std::size_t headSize = std::min(size, kHeadSize);
+    if (file_.size() < headSize)
+        file_.resize(headSize);
+    std::size_t got = readAt(fd, file_.data(), headSize, 0, path);
+    if (got == headSize && headSize < size) {
+        if (readRowsDirectly(fd, file_.data(), headSize, size, path, out))
+            return;
+        if (file_.size() < size)
+            file_.resize(size);
+        got += readAt(fd, file_.data() + got, size - got, static_cast<off_t>(got), path);
     }
-    return got;
+    decode(file_.data(), got, out);
 }
 
 void BmpReader::decode(const std::uint8_t* data, std::size_t size, Picture& out)

@@ -39,9 +39,10 @@ public:
     // Largest file read at all: the biggest picture at 32 bits plus headroom.
     static constexpr std::int64_t kMaxFileSize = std::int64_t{512} << 20;
 
-    // Reads the whole file into a buffer kept for the next call, then decodes
-    // it. Throws InvalidBitmapError when the file cannot be opened or read, or
-    // is not a bitmap we accept.
+    // Reads the file into a buffer kept for the next call, then decodes it;
+    // plain 24-bit rows go straight into the picture instead. Throws
+    // InvalidBitmapError when the file cannot be opened or read, or is not a
+    // bitmap we accept.
     void readFile(const std::string& path, Picture& out);
 
     // Decodes a BMP file held in memory. Throws InvalidBitmapError on any
@@ -50,8 +51,6 @@ public:
     void decode(const std::uint8_t* data, std::size_t size, Picture& out);
 
 private:
-    std::size_t load(const std::string& path);
-
     std::vector<std::uint8_t> file_;
     std::vector<std::uint8_t> indices_;
 };

@@ -1,5 +1,10 @@
 #include "forms/Unit1.h"
 
+#include "core/BmpReader.h"
+#include "core/Export.h"
+#include "core/FileDateTime.h"
+#include "core/Picture.h"
+#include "core/PreviewText.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
@@ -10,9 +15,15 @@
 #include "toolkit/Application.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/MessageService.h"
+#include "toolkit/PictureImage.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
+
+#include <limits>
 
 TForm1* Form1 = nullptr;
 
@@ -23,6 +34,56 @@ std::function<std::string()> TForm1::settingsFile = [] {
 namespace {
 
 using vistrel::ui::guarded;
+
+QString fromBytes(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// The month names of the user's locale; the environment does not change
+// while the program runs.
+const vistrel::DateLocale& dateLocale()
+{
+    static const vistrel::DateLocale locale = vistrel::DateLocale::fromEnvironment();
+    return locale;
+}
+
+// A value label is as wide as its text.
+void setValueText(QLabel* label, const QString& text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    label->adjustSize();
+}
+
+// The export's running count goes to the status bar's third panel.
+class StatusPanel : public vistrel::StatusSink {
+public:
+    StatusPanel(vistrel::ui::StatusBar* bar, int panel)
+        : bar_(bar)
+        , panel_(panel)
+    {
+    }
+    void setStatusText(const std::string& text) override { bar_->setPanelText(panel_, fromBytes(text)); }
+
+private:
+    vistrel::ui::StatusBar* bar_;
+    int panel_;
+};
+
+void showExportError(const QString& text)
+{
+    vistrel::ui::messageService().show(QStringLiteral("Error (Invalid Output-Directory)"), text,
+                                       vistrel::ui::MessageIcon::Error, vistrel::ui::MessageButtons::Ok);
+}
+
+// The letter after "&" in a caption, lower case; a null character when none.
+QChar mnemonicOf(const QString& caption)
+{
+    const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+    return amp >= 0 && amp + 1 < caption.size() ? caption.at(amp + 1).toLower() : QChar();
+}
 
 } // namespace
 
@@ -63,7 +124,10 @@ TForm1::TForm1()
     StatusBar1->addPanel(230, Qt::AlignHCenter, QStringLiteral("  0 Screenshots have been exported"));
     StatusBar1->addPanel(50, Qt::AlignHCenter, QStringLiteral("http://www.vistrel.org"));
 
-    // Where Windows showed "C:", an unset output directory shows the home folder.
+    // The displays hold a whole path, however long.
+    Memo1->setMaxLength(std::numeric_limits<int>::max());
+    Memo3->setMaxLength(std::numeric_limits<int>::max());
+    // An unset output directory shows the home folder.
     Memo3->setText(QDir::homePath());
 
     Timer2.setInterval(10);
@@ -91,19 +155,147 @@ void TForm1::FormCreate()
 
 void TForm1::FormActivate()
 {
+    Image1->hide();
+    vistrel::ExportCounter = 0;
+
+    const std::string output = Memo2.line(0);
+    Memo3->setText(output.empty() ? QDir::homePath() : fromBytes(output));
+
+    try {
+        const std::string halfLife = Memo2.line(1);
+        Memo1->setText(fromBytes(halfLife));
+        // The list takes the line's own bytes: the display may not be able to
+        // show every byte of a file name.
+        FileListBox1->files().setDirectory(halfLife);
+        if (halfLife.empty())
+            askForHalfLifeDirectory();
+    } catch (const std::exception&) {
+        askForHalfLifeDirectory();
+    }
+
+    const QString outputShown = Memo3->text();
+    if (!outputShown.isEmpty() && !QFileInfo(outputShown).isDir()) {
+        const auto answer = vistrel::ui::messageService().show(
+            QStringLiteral("Invalid Outputdirectory"),
+            QStringLiteral("The Outputdirectory doesn\u00b4t exist! Do you want to change it now?"),
+            vistrel::ui::MessageIcon::None, vistrel::ui::MessageButtons::YesNo);
+        if (answer == vistrel::ui::MessageAnswer::Yes)
+            Form4->showModal();
+    }
+
+    // The reverse of the state refresh's rule, so that a click on "Full view"
+    // that itself activates this window still gets through.
+    Button2->setEnabled(Image1->isHidden());
+}
+
+void TForm1::askForHalfLifeDirectory()
+{
+    // Opened from the menu, the dialog may already be on screen without
+    // being modal; a visible window cannot become modal, and a second copy
+    // of it must not open. Bring that one to the front and let the user
+    // finish there.
+    if (Form2->isVisible()) {
+        Form2->showForm();
+        return;
+    }
+    Form2->showModal();
 }
 
 void TForm1::Timer2Timer()
 {
+    guarded([&] {
+        // Only a Windows drive root can match; on Linux this never changes
+        // anything. One look at the display's text: each replacement gives a
+        // text that none of the later comparisons matches.
+        static const QString roots[][2] = {{QStringLiteral("C:\\"), QStringLiteral("C:")},
+                                           {QStringLiteral("D:\\"), QStringLiteral("D:")},
+                                           {QStringLiteral("E:\\"), QStringLiteral("E:")}};
+        const QString shown = Memo3->text();
+        for (const auto& root : roots) {
+            if (shown == root[0]) {
+                Memo3->setText(root[1]);
+                break;
+            }
+        }
+
+        if (FileListBox1->files().count() == 0) {
+            BitBtn3->setEnabled(false);
+            BitBtn4->setEnabled(false);
+            BitBtn7->setEnabled(false);
+            Button6->setEnabled(false);
+            Button7->setEnabled(false);
+            Image1->hide();
+            clearPreviewTexts();
+        } else {
+            BitBtn4->setEnabled(true);
+            Button6->setEnabled(true);
+            Button7->setEnabled(true);
+        }
+        Button2->setEnabled(!Image1->isHidden());
+    });
+}
+
+void TForm1::clearPreviewTexts()
+{
+    setValueText(Label3, QString());
+    setValueText(Label4, QString());
+    setValueText(Label18, QString());
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event)
 {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        // Both automatic-export buttons answer Esc; the stop button first.
+        if (BitBtn8->isEnabled())
+            BitBtn8->click();
+        else if (BitBtn1->isEnabled())
+            BitBtn1->click();
+        event->accept();
+        return;
+    }
+    // On a button or the check box, the underlined letter works without Alt.
+    // (With Alt, Qt's own mnemonics press the buttons from anywhere.)
+    if (mods == Qt::NoModifier && qobject_cast<QAbstractButton*>(focusWidget()) != nullptr
+        && event->text().size() == 1) {
+        const QChar letter = event->text().at(0).toLower();
+        for (QPushButton* button : {BitBtn6, BitBtn5, BitBtn2}) {
+            if (button->isEnabled() && mnemonicOf(button->text()) == letter) {
+                button->click();
+                event->accept();
+                return;
+            }
+        }
+    }
     Form::keyPressEvent(event);
 }
 
 void TForm1::FileListBox1Click()
 {
+    guarded([&] { previewUpdate(); });
+}
+
+void TForm1::previewUpdate()
+{
+    Label1->hide();
+    Image1->show();
+
+    const std::string path = FileListBox1->files().focusedFilePath();
+    // An unmarked focus gives an empty path, which stops here too.
+    if (!vistrel::hasBmpExtension(path))
+        return;
+    BitBtn3->setEnabled(true);
+    BitBtn7->setEnabled(true);
+    Button2->setEnabled(true);
+
+    // Decoded aside, so that a file that fails leaves the old picture shown.
+    vistrel::Picture picture;
+    vistrel::BmpReader().readFile(path, picture);
+    Image1->setPicture(vistrel::ui::toImage(picture));
+
+    setValueText(Label3, fromBytes(vistrel::mapText(path)));
+    setValueText(Label4, fromBytes(vistrel::sizeText(picture.width(), picture.height())));
+    setValueText(Label18, fromBytes(vistrel::previewDateText(vistrel::GetFileDateTime(path), dateLocale())));
 }
 
 void TForm1::FileListBox1DblClick()
@@ -118,26 +310,110 @@ void TForm1::Button2Click()
 
 void TForm1::Button3Click()
 {
+    guarded([&] { refreshList(); });
+}
+
+void TForm1::refreshList()
+{
+    Image1->hide();
+    Label1->show();
+    FileListBox1->files().reread();
+    clearPreviewTexts();
+    BitBtn3->setEnabled(false);
+    BitBtn7->setEnabled(false);
 }
 
 void TForm1::Button6Click()
 {
+    guarded([&] { selectAll(); });
+}
+
+void TForm1::selectAll()
+{
+    FileListBox1->files().markAll(true);
+    BitBtn7->setEnabled(true);
+    BitBtn3->setEnabled(true);
 }
 
 void TForm1::Button7Click()
 {
+    guarded([&] { unselectAll(); });
+}
+
+void TForm1::unselectAll()
+{
+    FileListBox1->files().markAll(false);
+    BitBtn7->setEnabled(false);
+    BitBtn3->setEnabled(false);
+    Image1->hide();
+    Label1->show();
+    clearPreviewTexts();
 }
 
 void TForm1::BitBtn3Click()
 {
+    guarded([&] { exportSelected(); });
+}
+
+void TForm1::exportSelected()
+{
+    try {
+        StatusPanel status(StatusBar1, 2);
+        vistrel::ConvertSelected(FileListBox1->files(), QFile::encodeName(Memo3->text()).toStdString(), *Gauge1,
+                                 status, dateLocale(), vistrel::systemTimeSource());
+        // Only a batch that converted every marked screenshot deletes them.
+        if (CheckBox2->isChecked())
+            deleteSelected();
+    } catch (...) {
+        showExportError(
+            QStringLiteral("The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!"));
+    }
+    BitBtn3->setEnabled(true);
+    BitBtn4->setEnabled(true);
+    unselectAll();
 }
 
 void TForm1::BitBtn4Click()
 {
+    guarded([&] { exportAll(); });
+}
+
+void TForm1::exportAll()
+{
+    try {
+        BitBtn4->setEnabled(false);
+        selectAll();
+        exportSelected();
+        // The marks are gone by now: this only reads the list again.
+        if (CheckBox2->isChecked())
+            vistrel::DeleteSelectedFiles(FileListBox1->files());
+    } catch (...) {
+        showExportError(
+            QStringLiteral("The files could not be exported! May be the Output-folder does not exist any more!"));
+    }
+    BitBtn4->setEnabled(true);
 }
 
 void TForm1::BitBtn7Click()
 {
+    guarded([&] { deleteSelected(); });
+}
+
+void TForm1::deleteSelected()
+{
+    try {
+        vistrel::DeleteSelectedFiles(FileListBox1->files());
+    } catch (...) {
+        // Reading the list again failed: the preview is cleared, the rest not.
+        Image1->hide();
+        Label1->show();
+        throw;
+    }
+    Image1->hide();
+    Label1->show();
+    clearPreviewTexts();
+    BitBtn3->setEnabled(false);
+    BitBtn7->setEnabled(false);
 }
 
 void TForm1::BitBtn1Click()

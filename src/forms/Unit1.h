@@ -71,6 +71,21 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The commands themselves. The slots run them under the error box's
+    // guard; a command that runs another calls these, so that a failure
+    // reaches the command that started it.
+    void previewUpdate();
+    void exportSelected();
+    void exportAll();
+    void deleteSelected();
+    void refreshList();
+    void selectAll();
+    void unselectAll();
+    // Step 4 of the activation: the Half-Life directory dialog, modally.
+    void askForHalfLifeDirectory();
+    void clearPreviewTexts();
 };
 
 extern TForm1* Form1;

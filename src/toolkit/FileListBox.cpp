@@ -78,7 +78,9 @@ int FileListBox::topRow() const
 
 int FileListBox::visibleRows() const
 {
-    return std::max(viewport()->height() / rowHeight_, 1);
+    // From the box's own height: the viewport is only laid out once the box
+    // is shown, and the program sets the focus of lists it has not shown yet.
+    return std::max((height() - 2 * frameWidth()) / rowHeight_, 1);
 }
 
 int FileListBox::rowAt(const QPoint& viewportPos) const

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vistrel::ui {
@@ -43,6 +44,27 @@ QString dialogFamily()
     return family;
 }
 
+// A face that can be drawn bold at any size. The free "MS Sans Serif" is a
+// bitmap font without a bold face, and Qt does not embolden bitmaps.
+QString boldFamily()
+{
+    static const QString family = [] {
+        const QString dialog = dialogFamily();
+        const QStringList styles = QFontDatabase::styles(dialog);
+        const bool hasBold = std::any_of(styles.begin(), styles.end(),
+                                         [](const QString& style) { return style.contains(QLatin1String("Bold")); });
+        if (hasBold || QFontDatabase::isSmoothlyScalable(dialog))
+            return dialog;
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& candidate : {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}) {
+            if (installed.contains(candidate))
+                return candidate;
+        }
+        return dialog;
+    }();
+    return family;
+}
+
 } // namespace
 
 void installFonts()
@@ -52,7 +74,7 @@ void installFonts()
 
 QFont dialogFont(int pixelSize, bool bold)
 {
-    QFont font(dialogFamily());
+    QFont font(bold ? boldFamily() : dialogFamily());
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     // "MS Sans Serif" is a bitmap font that comes in few sizes (Wine's in one):

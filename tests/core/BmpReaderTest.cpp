@@ -309,6 +309,55 @@ TEST(BmpReader, CutShortFileAfterALargerOneStillFails)
                  InvalidBitmapError);
 }
 
+// Large 24-bit files skip the file buffer and are read row by row into the
+// picture; what comes out must be what decoding the same bytes gives.
+TEST(BmpReader, LargeFileReadsTheSameAsDecodingItsBytes)
+{
+    struct Case {
+        const char* what;
+        int width; // 21..24: rows padded by 1, 2, 3 and 0 bytes
+        bool topDown;
+        std::uint32_t headerSize;
+        std::uint32_t gap;
+    };
+    const Case cases[] = {
+        {"bottom-up, 1 padding byte", 21, false, 40, 0},
+        {"bottom-up, 2 padding bytes", 22, false, 40, 0},
+        {"top-down, 3 padding bytes", 23, true, 40, 0},
+        {"bottom-up, no padding, V5 header", 24, false, 124, 0},
+        {"gap before the pixels", 22, false, 40, 100},
+        {"pixels beyond the headers' room", 22, false, 40, 70'000},
+    };
+    TempDir dir;
+    BmpReader reader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bmp b;
+        b.width = c.width;
+        b.height = 1500; // more rows than one read takes
+        b.topDown = c.topDown;
+        b.headerSize = c.headerSize;
+        b.gap = c.gap;
+        std::uint32_t state = 7;
+        for (int i = 0; i < b.width * b.height; ++i) {
+            state = state * 1664525u + 1013904223u;
+            b.pixels.push_back(state >> 8);
+        }
+        const std::string bytes = build(b);
+        Picture expected;
+        reader.decode(bytesOf(bytes), bytes.size(), expected);
+
+        Picture p;
+        reader.readFile(dir.write("big.bmp", bytes), p);
+        ASSERT_EQ(p.width(), c.width);
+        ASSERT_EQ(p.height(), 1500);
+        EXPECT_EQ(pixelsOf(p), pixelsOf(expected));
+
+        EXPECT_THROW(reader.readFile(dir.write("cut.bmp", bytes.substr(0, bytes.size() - 1)), p),
+                     InvalidBitmapError);
+    }
+}
+
 TEST(BmpReader, MissingFileFolderOrPipeFailsNamingThePath)
 {
     TempDir dir;

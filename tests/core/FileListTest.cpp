@@ -235,6 +235,9 @@ TEST(FileList, SettingTheSameDirectoryDoesNotReadItAgain)
     list.setDirectory("");
     EXPECT_EQ(list.count(), 1);
     EXPECT_TRUE(list.isMarked(0));
+
+    list.reread();
+    EXPECT_EQ(entries(list), (std::vector<std::string>{"a.bmp", "b.bmp"}));
 }
 
 TEST(FileList, SettingAnotherDirectoryReadsIt)

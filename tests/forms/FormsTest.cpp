@@ -14,6 +14,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/FakeMessageService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +78,7 @@ private slots:
         // Tool windows and stay-on-top windows make Qt raise them, which the
         // headless platform answers with a (here fatal) warning.
         createForms();
+        useExistingFolders();
         for (Form* form : app_->forms()) {
             form->showForm();
             QVERIFY2(form->isVisible(), qPrintable(form->objectName()));
@@ -105,6 +107,7 @@ private slots:
     void splashHandsOverToTheMainWindowOnce()
     {
         createForms();
+        useExistingFolders();
         Form8->Timer1->setInterval(20);
         std::vector<Form*> activated;
         bool splashUpDuringActivation = false;
@@ -143,12 +146,11 @@ private slots:
     void exitSavesAndEndsTheProgram()
     {
         createForms();
-        Form1->Memo2.setLine(0, "/shots");
-        Form1->Memo2.setLine(1, "/games/Half-Life");
+        useExistingFolders();
         Form1->showForm();
         Form2->showForm();
         Form1->BitBtn2->click();
-        QCOMPARE(readFile(settingsPath_), QByteArray("/shots\r\n/games/Half-Life"));
+        QCOMPARE(readFile(settingsPath_), QFile::encodeName(outputDir_ + QStringLiteral("\r\n") + halfLifeDir_));
         QVERIFY(app_->terminated());
         QVERIFY(!Form1->isVisible());
         QVERIFY(!Form2->isVisible());
@@ -158,6 +160,7 @@ private slots:
     void aFailedSaveKeepsTheProgramRunning()
     {
         createForms();
+        useExistingFolders();
         Form1->showForm();
         writeFile(dir_->filePath(QStringLiteral("folder")), "not a folder");
         settingsPath_ = dir_->filePath(QStringLiteral("folder/Vistrel.ini"));
@@ -180,11 +183,23 @@ private slots:
         settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
         Form1->Memo2.setLine(0, "/out");
         Form1->close();
-        QCOMPARE(readFile(settingsPath_), QByteArray("/out\r\n"));
+        QCOMPARE(readFile(settingsPath_), QByteArray("/out\r\n") + QFile::encodeName(halfLifeDir_));
         QVERIFY(app_->terminated());
     }
 
 private:
+    // Settings that name two folders that exist, so that showing the main
+    // window asks for nothing.
+    void useExistingFolders()
+    {
+        outputDir_ = dir_->filePath(QStringLiteral("shots"));
+        halfLifeDir_ = dir_->filePath(QStringLiteral("Half-Life"));
+        QVERIFY(QDir().mkpath(outputDir_));
+        QVERIFY(QDir().mkpath(halfLifeDir_));
+        Form1->Memo2.setLine(0, QFile::encodeName(outputDir_).toStdString());
+        Form1->Memo2.setLine(1, QFile::encodeName(halfLifeDir_).toStdString());
+    }
+
     void createForms()
     {
         app_ = std::make_unique<Application>();
@@ -203,6 +218,8 @@ private:
     FakeMessageService messages_;
     std::unique_ptr<QTemporaryDir> dir_;
     QString settingsPath_;
+    QString outputDir_;
+    QString halfLifeDir_;
     std::unique_ptr<Application> app_;
 };
 

@@ -1,104 +1,249 @@
-// The toolkit's own small widgets and services, each on its own: clicks on a
-// label, the flat button's hover colour, the fonts' sizes, and how a web
-// address reaches the desktop.
-#include "toolkit/ClickLabel.h"
-#include "toolkit/FlatButton.h"
-#include "toolkit/Fonts.h"
-#include "toolkit/ShellOpenService.h"
+// The toolkit's own widgets: the file list box's selection gestures and its
+// view of the model, and the gauge.
+#include "toolkit/FileListBox.h"
+#include "toolkit/Gauge.h"
 
-#include <QApplication>
-#include <QEnterEvent>
-#include <QFontInfo>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 using namespace vistrel::ui;
+
+namespace {
+
+// The marks of the list as a string, "x" marked and "." not: "x..x".
+QString marks(const vistrel::FileList& list)
+{
+    QString s;
+    for (int i = 0; i < list.count(); ++i)
+        s += list.isMarked(i) ? QLatin1Char('x') : QLatin1Char('.');
+    return s;
+}
+
+// Counts paint events, to tell a synchronous repaint from a scheduled one.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
 
 class WidgetsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void labelClick_data()
+    void init()
     {
-        QTest::addColumn<Qt::MouseButton>("button");
-        QTest::addColumn<QPoint>("releaseAt");
+        dir_ = std::make_unique<QTemporaryDir>();
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp", "notes.txt"}) {
+            QFile file(dir_->filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        box_ = std::make_unique<FileListBox>();
+        box_->setGeometry(0, 0, 145, 164);
+        box_->files().setDirectory(QFile::encodeName(dir_->path()).toStdString());
+        box_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box_.get()));
+    }
+    void cleanup()
+    {
+        box_.reset();
+        dir_.reset();
+    }
+
+    void mouseAndKeyGesturesMarkLikeAnExtendedSelection_data()
+    {
+        // Gestures: "c2" click row 2, "C2" Ctrl+click, "S2" Shift+click,
+        // "X2" Ctrl+Shift+click, "D"/"U" Down/Up, "s" Shift+Down,
+        // "k" Ctrl+Down, "t" Ctrl+Space.
+        QTest::addColumn<QStringList>("gestures");
+        QTest::addColumn<QString>("marked");
+        QTest::addColumn<int>("focused");
         QTest::addColumn<int>("clicks");
-        QTest::newRow("left, released over it") << Qt::LeftButton << QPoint(10, 5) << 1;
-        QTest::newRow("left, released elsewhere") << Qt::LeftButton << QPoint(300, 5) << 0;
-        QTest::newRow("right button") << Qt::RightButton << QPoint(10, 5) << 0;
+        QTest::newRow("click marks one alone") << QStringList{"c1", "c3"} << "...x." << 3 << 2;
+        QTest::newRow("ctrl+click toggles") << QStringList{"c1", "C3", "C1"} << "...x." << 1 << 3;
+        QTest::newRow("shift+click marks from the anchor") << QStringList{"c1", "S3"} << ".xxx." << 3 << 2;
+        QTest::newRow("shift+click upwards") << QStringList{"c3", "S0"} << "xxxx." << 0 << 2;
+        QTest::newRow("shift+click replaces the selection") << QStringList{"c0", "C4", "S2"} << "..xxx" << 2 << 3;
+        QTest::newRow("ctrl+shift+click adds the range") << QStringList{"c0", "C4", "X2"} << "x.xxx" << 2 << 3;
+        QTest::newRow("arrows move the selection") << QStringList{"c1", "D", "D", "U"} << "..x.." << 2 << 4;
+        QTest::newRow("shift+arrow extends") << QStringList{"c1", "s", "s"} << ".xxx." << 3 << 3;
+        QTest::newRow("ctrl+arrow moves the focus alone") << QStringList{"c1", "k", "k"} << ".x..." << 3 << 1;
+        QTest::newRow("ctrl+space toggles the focus") << QStringList{"c1", "k", "t"} << ".xx.." << 2 << 2;
+        QTest::newRow("down stops at the end") << QStringList{"c4", "D"} << "....x" << 4 << 2;
+        QTest::newRow("a click below the entries does nothing") << QStringList{"c1", "c8"} << ".x..." << 1 << 1;
     }
-    void labelClick()
+    void mouseAndKeyGesturesMarkLikeAnExtendedSelection()
     {
-        QFETCH(Qt::MouseButton, button);
-        QFETCH(QPoint, releaseAt);
+        QFETCH(QStringList, gestures);
+        QFETCH(QString, marked);
+        QFETCH(int, focused);
         QFETCH(int, clicks);
-        ClickLabel label;
-        label.setText(QStringLiteral("The Vistrel Website"));
-        label.resize(120, 13);
-        QSignalSpy clicked(&label, &ClickLabel::clicked);
-        QTest::mousePress(&label, button, {}, QPoint(10, 5));
-        QTest::mouseRelease(&label, button, {}, releaseAt);
-        QCOMPARE(clicked.size(), clicks);
+        QSignalSpy clicked(box_.get(), &FileListBox::clicked);
+        QWidget* view = box_->viewport();
+        for (const QString& g : gestures) {
+            const QChar kind = g.at(0);
+            const int row = g.size() > 1 ? g.mid(1).toInt() : 0;
+            const QPoint at(20, row * box_->rowHeight() + 8);
+            if (kind == QLatin1Char('c'))
+                QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+            else if (kind == QLatin1Char('C'))
+                QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, at);
+            else if (kind == QLatin1Char('S'))
+                QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, at);
+            else if (kind == QLatin1Char('X'))
+                QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, at);
+            else if (kind == QLatin1Char('D'))
+                QTest::keyClick(box_.get(), Qt::Key_Down);
+            else if (kind == QLatin1Char('U'))
+                QTest::keyClick(box_.get(), Qt::Key_Up);
+            else if (kind == QLatin1Char('s'))
+                QTest::keyClick(box_.get(), Qt::Key_Down, Qt::ShiftModifier);
+            else if (kind == QLatin1Char('k'))
+                QTest::keyClick(box_.get(), Qt::Key_Down, Qt::ControlModifier);
+            else if (kind == QLatin1Char('t'))
+                QTest::keyClick(box_.get(), Qt::Key_Space, Qt::ControlModifier);
+        }
+        QCOMPARE(marks(box_->files()), marked);
+        QCOMPARE(box_->files().focused(), focused);
+        QCOMPARE(clicked.count(), clicks);
     }
 
-    void linkLooksLikeALink()
+    void aPressOnAMarkedEntryDecidesOnRelease()
     {
-        QWidget parent;
-        auto* label = new ClickLabel(&parent);
-        label->setLink(true);
-        QVERIFY(label->font().underline());
-        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::blue));
-        QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
-        label->setLink(false);
-        QVERIFY(!label->font().underline());
-        QCOMPARE(label->palette().color(QPalette::WindowText), parent.palette().color(QPalette::WindowText));
+        // So that a selection of several entries can be dragged as a whole.
+        QSignalSpy clicked(box_.get(), &FileListBox::clicked);
+        QWidget* view = box_->viewport();
+        const auto row = [&](int i) { return QPoint(20, i * box_->rowHeight() + 8); };
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, row(1));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, row(3));
+        QCOMPARE(clicked.count(), 2);
+
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, row(2));
+        QCOMPARE(marks(box_->files()), QStringLiteral(".xxx."));
+        QCOMPARE(clicked.count(), 2);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, row(2));
+        QCOMPARE(marks(box_->files()), QStringLiteral("..x.."));
+        QCOMPARE(clicked.count(), 3);
     }
 
-    void flatButtonTakesTheHoverColourWhileTheMouseIsOverIt()
+    void aDoubleClickDoesNotSelectAgain()
     {
-        FlatButton button;
-        const QColor green(0, 128, 0);
-        const QColor hover(80, 129, 81);
-        button.setColor(green);
-        button.setHoverColor(hover);
-        QCOMPARE(button.faceColor(), green);
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-        QApplication::sendEvent(&button, &enter);
-        QCOMPARE(button.faceColor(), hover);
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(&button, &leave);
-        QCOMPARE(button.faceColor(), green);
+        QSignalSpy clicked(box_.get(), &FileListBox::clicked);
+        QSignalSpy doubleClicked(box_.get(), &FileListBox::doubleClicked);
+        // What the window system sends: a click, then a press that is also
+        // reported as a double click, then its release.
+        QWidget* view = box_->viewport();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
+        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
+        QCOMPARE(doubleClicked.count(), 1);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(marks(box_->files()), QStringLiteral("x...."));
     }
 
-    void dialogFontComesInTheSizeAsked_data()
+    void changesMadeByTheProgramShowButAreNotClicks()
     {
-        QTest::addColumn<int>("pixels");
-        for (int pixels : {11, 13, 16, 24})
-            QTest::addRow("%d px", pixels) << pixels;
-    }
-    void dialogFontComesInTheSizeAsked()
-    {
-        // The bitmap "MS Sans Serif" draws its one size whatever is asked, so
-        // a large caption would shrink to body text.
-        QFETCH(int, pixels);
-        const int drawn = QFontInfo(dialogFont(pixels)).pixelSize();
-        QVERIFY2(std::abs(drawn - pixels) <= 2, qPrintable(QStringLiteral("drawn at %1 px").arg(drawn)));
+        QSignalSpy clicked(box_.get(), &FileListBox::clicked);
+        const QColor highlight = box_->palette().color(QPalette::Highlight);
+        const auto rowColour = [&](int i) {
+            // Right of the glyph and the short names: only the row's background.
+            return box_->viewport()->grab().toImage().pixelColor(120, i * box_->rowHeight() + 8);
+        };
+        QVERIFY(rowColour(2) != highlight);
+
+        box_->files().mark(2, true);
+        QCOMPARE(rowColour(2), highlight);
+        box_->files().markAll(true);
+        QCOMPARE(rowColour(4), highlight);
+        QFile::remove(dir_->filePath(QStringLiteral("e.bmp")));
+        box_->files().reread();
+        QCOMPARE(box_->files().count(), 4);
+        QVERIFY(rowColour(0) != highlight);
+        QVERIFY(rowColour(4) != highlight);
+
+        QCOMPARE(clicked.count(), 0);
     }
 
-    void shellOpenUrl_data()
+    void heightSnapsToWholeRows()
     {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<QString>("url");
-        QTest::newRow("full address") << "http://www.vistrel.org/" << "http://www.vistrel.org/";
-        QTest::newRow("bare host name") << "www.brakmoor.net" << "http://www.brakmoor.net";
-        QTest::newRow("https kept") << "https://example.org/a?b=c" << "https://example.org/a?b=c";
+        // Two pixels of frame on each side.
+        box_->resize(145, 175);
+        QCOMPARE(box_->height(), 4 + 10 * 16);
+        box_->setRowHeight(20);
+        QCOMPARE(box_->height(), 4 + 8 * 20);
+
+        FileListBox single("*.exe", 20);
+        single.resize(100, 30);
+        single.show();
+        QCOMPARE(single.height(), 24);
+        QCOMPARE(single.files().mask(), std::string("*.exe"));
     }
-    void shellOpenUrl()
+
+    void gaugePercent_data()
     {
-        QFETCH(QString, address);
-        QFETCH(QString, url);
-        QCOMPARE(vistrel::ui::shellOpenUrl(address).toString(), url);
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<std::vector<int>>("steps");
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("nothing to do") << 0 << std::vector<int>{1} << 0 << 0;
+        QTest::newRow("truncated") << 3 << std::vector<int>{1} << 1 << 33;
+        QTest::newRow("two of three") << 3 << std::vector<int>{1, 1} << 2 << 66;
+        QTest::newRow("clamped at the maximum") << 2 << std::vector<int>{5} << 2 << 100;
+        QTest::newRow("clamped at zero") << 4 << std::vector<int>{1, -3} << 0 << 0;
+        QTest::newRow("no overflow near INT_MAX") << 2147483647 << std::vector<int>{2147483600} << 2147483600 << 99;
     }
+    void gaugePercent()
+    {
+        QFETCH(int, maximum);
+        QFETCH(std::vector<int>, steps);
+        QFETCH(int, progress);
+        QFETCH(int, percent);
+        Gauge gauge;
+        gauge.setProgressMaximum(maximum);
+        for (int step : steps)
+            gauge.addProgress(step);
+        QCOMPARE(gauge.progress(), progress);
+        QCOMPARE(gauge.percent(), percent);
+        // A smaller maximum takes the progress down with it; 0 empties the bar.
+        gauge.setProgressMaximum(0);
+        QCOMPARE(gauge.progress(), 0);
+        QCOMPARE(gauge.percent(), 0);
+    }
+
+    void gaugeRepaintsWithoutTheEventLoop()
+    {
+        // An export holds the event loop; the bar must be drawn there and then.
+        Gauge gauge;
+        gauge.resize(401, 25);
+        gauge.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gauge));
+        PaintCounter counter;
+        gauge.installEventFilter(&counter);
+        gauge.setProgressMaximum(4);
+        gauge.addProgress(1);
+        gauge.addProgress(1);
+        QCOMPARE(counter.paints, 3);
+        const QImage half = gauge.grab().toImage();
+        QCOMPARE(half.pixelColor(50, 5), QColor(0, 0, 128));
+        QVERIFY(half.pixelColor(350, 5) != QColor(0, 0, 128));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<FileListBox> box_;
 };
 
 int runWidgetsTest(int argc, char** argv)

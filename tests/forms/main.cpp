@@ -1,5 +1,6 @@
 // Runs one suite of the window tests:
-//   vistrel_forms_tests toolkit|widgets|forms|viewers|instance [Qt Test options]
+//   vistrel_forms_tests toolkit|widgets|viewerwidgets|forms|mainwindow|viewers|instance
+//                       [Qt Test options]
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -11,6 +12,8 @@ int runToolkitTest(int argc, char** argv);
 int runFormsTest(int argc, char** argv);
 int runInstanceTest(int argc, char** argv);
 int runWidgetsTest(int argc, char** argv);
+int runMainWindowTest(int argc, char** argv);
+int runViewerWidgetsTest(int argc, char** argv);
 int runViewersTest(int argc, char** argv);
 
 int main(int argc, char** argv)
@@ -25,7 +28,9 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(vistrel);
 
     if (argc < 2) {
-        std::fputs("usage: vistrel_forms_tests toolkit|widgets|forms|viewers|instance [Qt Test options]\n", stderr);
+        std::fputs("usage: vistrel_forms_tests toolkit|widgets|viewerwidgets|forms|mainwindow|viewers|instance"
+                   " [Qt Test options]\n",
+                   stderr);
         return 2;
     }
     const char* suite = argv[1];
@@ -34,12 +39,16 @@ int main(int argc, char** argv)
     const int n = static_cast<int>(args.size());
     if (std::strcmp(suite, "toolkit") == 0)
         return runToolkitTest(n, args.data());
-    if (std::strcmp(suite, "forms") == 0)
-        return runFormsTest(n, args.data());
-    if (std::strcmp(suite, "instance") == 0)
-        return runInstanceTest(n, args.data());
     if (std::strcmp(suite, "widgets") == 0)
         return runWidgetsTest(n, args.data());
+    if (std::strcmp(suite, "forms") == 0)
+        return runFormsTest(n, args.data());
+    if (std::strcmp(suite, "mainwindow") == 0)
+        return runMainWindowTest(n, args.data());
+    if (std::strcmp(suite, "instance") == 0)
+        return runInstanceTest(n, args.data());
+    if (std::strcmp(suite, "viewerwidgets") == 0)
+        return runViewerWidgetsTest(n, args.data());
     if (std::strcmp(suite, "viewers") == 0)
         return runViewersTest(n, args.data());
     std::fprintf(stderr, "unknown suite '%s'\n", suite);

@@ -1,0 +1,286 @@
+// The whole export of screenshots against the bare encode of their pixels.
+//
+//   BM_WholeExport/w/h          ConvertSelected on a folder holding one 24-bit
+//                               screenshot: date, read, decode, encode, write,
+//                               fsync of file and folder
+//   BM_WholeExportNoSync/w/h    read, decode, encode and write with objects
+//                               made per batch as ConvertSelected does, but
+//                               without fsync, to show what the disk adds
+//   BM_BareEncode/w/h           JpegEncoder on the same pixels already in memory
+//   BM_ReadScreenshot/w/h       BmpReader::readFile alone, objects reused: the
+//                               part of an export that no encode can hide
+//   BM_WholeExportPalette       an 8-bit colour-table screenshot at 1920x1080;
+//                               compare with BM_BareEncode/1920/1080
+//   BM_WholeExportBatch200      one ConvertSelected of 200 1920x1080 screenshots
+//   BM_BareEncode200            200 encodes of the same pixels
+//   BM_ExportPeakMemory         growth of the resident set while one 3840x2160
+//                               screenshot is exported, measured in a child
+//
+// Goals, as ratios within one run: the whole export within 1.10x the bare
+// encode at 1920x1080 and above, 1.3x at 640x480; the palette screenshot
+// within 1.2x; the batch within 1.10x of the 200 encodes; the peak growth no
+// more than the BMP file plus 8 MB.
+#include "BmpWriter.h"
+#include "PhotoLike.h"
+#include "TempDir.h"
+
+#include "core/BmpReader.h"
+#include "core/DateLocale.h"
+#include "core/Export.h"
+#include "core/FileList.h"
+#include "core/JpegEncoder.h"
+#include "core/Picture.h"
+#include "core/TimeSource.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vistrel::bench::photoLike;
+
+constexpr int kDistinctFiles = 10;
+
+class NullSinks : public vistrel::ProgressSink, public vistrel::StatusSink {
+public:
+    void setProgressMaximum(int) override {}
+    void addProgress(int) override {}
+    void setStatusText(const std::string&) override {}
+};
+
+// The photo-like picture as a BMP file: 24 bits as it is, 8 bits through a
+// 6x7x6 colour cube, as a palette renderer's screenshot would be.
+std::string screenshotBmp(int width, int height, int bpp)
+{
+    const vistrel::Picture p = photoLike(width, height);
+    vistrel::test::Bmp b;
+    b.width = width;
+    b.height = height;
+    b.bpp = bpp;
+    if (bpp == 8) {
+        for (std::uint32_t r = 0; r < 6; ++r)
+            for (std::uint32_t g = 0; g < 7; ++g)
+                for (std::uint32_t bl = 0; bl < 6; ++bl)
+                    b.palette.push_back(r * 51 << 16 | g * 42 << 8 | bl * 51);
+        b.coloursUsed = static_cast<std::uint32_t>(b.palette.size()); // 252, not a full table
+    }
+    b.pixels.reserve(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = p.row(y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t blue = row[3 * x], green = row[3 * x + 1], red = row[3 * x + 2];
+            b.pixels.push_back(bpp == 8 ? (red * 6 / 256) * 42 + (green * 7 / 256) * 6 + blue * 6 / 256
+                                        : red << 16 | green << 8 | blue);
+        }
+    }
+    return vistrel::test::build(b);
+}
+
+// A screenshot folder with `count` screenshots of one picture and an output
+// folder, below the temp directory. Screenshots beyond the tenth are hard
+// links to the first ten: ten separate files are more than a processor cache
+// holds, as a game's screenshots of the last minutes would be, without
+// writing a gigabyte for a batch.
+struct Folders {
+    Folders(int width, int height, int bpp, int count = 1)
+    {
+        fs::create_directory(shots);
+        fs::create_directory(out);
+        const std::string bytes = screenshotBmp(width, height, bpp);
+        const auto name = [this](int i) {
+            char text[32];
+            std::snprintf(text, sizeof text, "shot%04d.bmp", i);
+            return shots / text;
+        };
+        for (int i = 0; i < count; ++i) {
+            if (i < kDistinctFiles)
+                vistrel::test::writeFile(name(i).string(), bytes);
+            else
+                fs::create_hard_link(name(i % kDistinctFiles), name(i));
+        }
+        bmpBytes = bytes.size();
+        list.setDirectory(shots.string());
+        list.reread();
+        list.markAll(true);
+    }
+
+    std::vector<std::string> convert()
+    {
+        return vistrel::ConvertSelected(list, out.string(), sinks, sinks, locale, vistrel::systemTimeSource());
+    }
+
+    vistrel::test::TempDir dir;
+    fs::path shots = dir.path() / "shots";
+    fs::path out = dir.path() / "out";
+    vistrel::FileList list;
+    NullSinks sinks;
+    vistrel::DateLocale locale = vistrel::DateLocale::english();
+    std::uintmax_t bmpBytes = 0;
+};
+
+void BM_WholeExport(benchmark::State& state)
+{
+    Folders f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 24);
+    std::string jpeg;
+    for (auto _ : state)
+        jpeg = f.convert().front();
+    state.counters["jpeg_kB"] = static_cast<double>(fs::file_size(jpeg)) / 1024;
+}
+
+// Each pass writes a new file, as an export does: rewriting one name would
+// make each pass wait for the writeback of the one before.
+void BM_WholeExportNoSync(benchmark::State& state)
+{
+    Folders f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 24);
+    const std::string source = f.list.filePath(0);
+    int pass = 0;
+    for (auto _ : state) {
+        vistrel::BmpReader reader;
+        vistrel::Picture picture;
+        vistrel::JpegEncoder encoder;
+        reader.readFile(source, picture);
+        const std::string jpeg = (f.out / ("shot" + std::to_string(pass++) + ".jpg")).string();
+        const int fd = ::open(jpeg.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const auto& bytes = encoder.encode(picture);
+        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+        ::close(fd);
+    }
+}
+
+void BM_BareEncode(benchmark::State& state)
+{
+    const vistrel::Picture picture = photoLike(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    vistrel::JpegEncoder encoder;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = encoder.encode(picture).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["jpeg_kB"] = static_cast<double>(bytes) / 1024;
+}
+
+void BM_ReadScreenshot(benchmark::State& state)
+{
+    Folders f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 24);
+    const std::string source = f.list.filePath(0);
+    vistrel::BmpReader reader;
+    vistrel::Picture picture;
+    for (auto _ : state) {
+        reader.readFile(source, picture);
+        benchmark::DoNotOptimize(picture.row(0));
+    }
+}
+
+void BM_WholeExportPalette(benchmark::State& state)
+{
+    Folders f(1920, 1080, 8);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.convert().size());
+}
+
+constexpr int kBatch = 200;
+
+void BM_WholeExportBatch200(benchmark::State& state)
+{
+    Folders f(1920, 1080, 24, kBatch);
+    for (auto _ : state) {
+        if (f.convert().size() != kBatch)
+            state.SkipWithError("not every screenshot was exported");
+    }
+}
+
+void BM_BareEncode200(benchmark::State& state)
+{
+    const vistrel::Picture picture = photoLike(1920, 1080);
+    vistrel::JpegEncoder encoder;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i)
+            benchmark::DoNotOptimize(encoder.encode(picture).size());
+    }
+}
+
+long statusKilobytes(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    long value = -1;
+    while (in >> key) {
+        if (key == field) {
+            in >> value;
+            return value;
+        }
+        in.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+// In a child, so that neither the picture built here nor what earlier
+// benchmarks left in the heap counts: the child hands its free heap back to
+// the system, resets its high-water mark, exports, and reports the peak.
+void BM_ExportPeakMemory(benchmark::State& state)
+{
+    Folders f(3840, 2160, 24);
+    long growthKb = -1;
+    for (auto _ : state) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            state.SkipWithError("pipe failed");
+            break;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            ::malloc_trim(0);
+            std::ofstream("/proc/self/clear_refs") << "5"; // the high-water mark restarts from here
+            const long before = statusKilobytes("VmRSS:");
+            long growth = -1;
+            if (statusKilobytes("VmHWM:") <= before + 1024) { // else the reset did not happen
+                f.convert();
+                rusage usage{};
+                ::getrusage(RUSAGE_SELF, &usage);
+                growth = usage.ru_maxrss - before;
+            }
+            (void)!::write(fds[1], &growth, sizeof growth);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        if (::read(fds[0], &growthKb, sizeof growthKb) != sizeof growthKb)
+            growthKb = -1;
+        ::close(fds[0]);
+        ::waitpid(pid, nullptr, 0);
+    }
+    if (growthKb < 0)
+        state.SkipWithError("the child could not measure its peak");
+    state.counters["growth_MB"] = static_cast<double>(growthKb) / 1024;
+    state.counters["bmp_MB"] = static_cast<double>(f.bmpBytes) / (1024 * 1024);
+    state.counters["limit_MB"] = static_cast<double>(f.bmpBytes) / (1024 * 1024) + 8;
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({640, 480})->Args({1024, 768})->Args({1920, 1080})->Args({3840, 2160});
+    b->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_BareEncode)->Apply(sizes);
+BENCHMARK(BM_WholeExport)->Apply(sizes);
+BENCHMARK(BM_WholeExportNoSync)->Apply(sizes);
+BENCHMARK(BM_ReadScreenshot)->Apply(sizes);
+BENCHMARK(BM_WholeExportPalette)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareEncode200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeExportBatch200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,0 +1,253 @@
+// The export of the main window for a terminal, cron or a systemd timer: the
+// same list, export and deletion routines, with the results as lines on
+// stdout and the failures on stderr.
+#include "core/DateLocale.h"
+#include "core/Errors.h"
+#include "core/Export.h"
+#include "core/FileList.h"
+#include "core/TimeSource.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage = "usage: vistrel-export [--delete] [--every MINUTES] SCREENSHOT_DIR OUTPUT_DIR\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Converts every BMP screenshot in SCREENSHOT_DIR into a JPEG file in OUTPUT_DIR,\n"
+    "named after the screenshot and the time it was taken, for example\n"
+    "crossfire0003(7-March-2001_09-05-02).jpg; month names follow LC_TIME. A file\n"
+    "of that name from an earlier export is replaced. The path of each JPEG file is\n"
+    "printed once the file is safely on disk.\n"
+    "\n"
+    "  --delete         delete the screenshots once all of them have been exported;\n"
+    "                   after a failure nothing is deleted, and write-protected\n"
+    "                   screenshots are always kept\n"
+    "  --every MINUTES  export again every 1 to 60 minutes until interrupted;\n"
+    "                   Ctrl+C or SIGTERM end it between two exports, and a failed\n"
+    "                   export is reported and tried again the next time\n"
+    "  --help           show this text\n"
+    "\n"
+    "Exit status: 0 when every screenshot was exported (with --every: in the last\n"
+    "export), 1 when an export failed, 2 for wrong arguments.\n";
+
+// The main window's message for a failed export, so both read the same.
+constexpr const char* kExportFailed =
+    "The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!";
+
+struct Options {
+    bool deleteExported = false;
+    int everyMinutes = 0; // 0: once
+    std::string screenshotDirectory;
+    std::string outputDirectory;
+};
+
+int usageError(const std::string& problem)
+{
+    std::fprintf(stderr, "vistrel-export: %s\n%s", problem.c_str(), kUsage);
+    return kExitUsage;
+}
+
+bool parseMinutes(std::string_view text, int& minutes)
+{
+    if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        }))
+        return false;
+    minutes = std::stoi(std::string(text));
+    return minutes >= 1 && minutes <= 60;
+}
+
+// Returns -1 when the program should run, else the exit status.
+int parseArguments(int argc, char** argv, Options& options)
+{
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            positional.emplace_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return kExitOk;
+        } else if (arg == "--delete") {
+            options.deleteExported = true;
+        } else if (arg == "--every" || arg.starts_with("--every=")) {
+            std::string_view value;
+            if (arg == "--every") {
+                if (i + 1 == argc)
+                    return usageError("--every needs a number of minutes");
+                value = argv[++i];
+            } else {
+                value = arg.substr(8);
+            }
+            if (!parseMinutes(value, options.everyMinutes))
+                return usageError("--every takes a whole number of minutes from 1 to 60, not \"" +
+                                  std::string(value) + "\"");
+        } else {
+            return usageError("unknown option " + std::string(arg));
+        }
+    }
+    if (positional.size() != 2)
+        return usageError(positional.size() < 2 ? "SCREENSHOT_DIR and OUTPUT_DIR are needed"
+                                                : "too many arguments");
+    if (positional[0].empty() || positional[1].empty())
+        return usageError("a directory must not be empty");
+    options.screenshotDirectory = positional[0];
+    options.outputDirectory = positional[1];
+    return -1;
+}
+
+// The exported files on stdout, one per line as each is done, and a progress
+// bar on stderr when a person is watching it.
+class TerminalReport : public vistrel::ProgressSink, public vistrel::StatusSink {
+public:
+    explicit TerminalReport(bool showBar) : showBar_(showBar) {}
+
+    void setProgressMaximum(int maximum) override
+    {
+        maximum_ = std::max(maximum, 0);
+        progress_ = std::min(progress_, maximum_);
+        draw();
+    }
+    void addProgress(int delta) override
+    {
+        progress_ = std::clamp(progress_ + delta, 0, maximum_);
+        draw();
+    }
+    void setStatusText(const std::string&) override {}
+    void fileExported(const std::string&, const std::string& jpegPath) override
+    {
+        clearBar();
+        std::printf("%s\n", jpegPath.c_str());
+        std::fflush(stdout);
+        draw();
+    }
+    void clearBar()
+    {
+        if (drawn_) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+            drawn_ = false;
+        }
+    }
+
+private:
+    void draw()
+    {
+        if (!showBar_)
+            return;
+        if (maximum_ == 0) {
+            clearBar();
+            return;
+        }
+        constexpr int kWidth = 30;
+        const int percent = static_cast<int>(100LL * progress_ / maximum_);
+        const int filled = static_cast<int>(static_cast<long long>(kWidth) * progress_ / maximum_);
+        std::fprintf(stderr, "\r[%s%s] %3d%% %d/%d", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                     std::string(static_cast<std::size_t>(kWidth - filled), ' ').c_str(), percent, progress_,
+                     maximum_);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+    bool showBar_;
+    bool drawn_ = false;
+    int maximum_ = 0;
+    int progress_ = 0;
+};
+
+// One export: list the folder afresh, mark everything, convert, and delete
+// only when every screenshot made it.
+int exportOnce(const Options& options, TerminalReport& report)
+{
+    vistrel::FileList list("*.bmp");
+    try {
+        list.setDirectory(options.screenshotDirectory);
+        list.reread();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vistrel-export: %s\n", e.what());
+        return kExitFailed;
+    }
+    list.markAll(true);
+    try {
+        vistrel::ConvertSelected(list, options.outputDirectory, report, report,
+                                 vistrel::DateLocale::fromEnvironment(), vistrel::systemTimeSource());
+    } catch (const std::exception& e) {
+        report.clearBar();
+        std::fprintf(stderr, "%s\n%s\n", kExportFailed, e.what());
+        return kExitFailed;
+    }
+    if (options.deleteExported) {
+        try {
+            vistrel::DeleteSelectedFiles(list);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vistrel-export: %s\n", e.what());
+            return kExitFailed;
+        }
+    }
+    return kExitOk;
+}
+
+// Waits until the next export is due. Returns false when SIGINT or SIGTERM
+// came (also one that came during the export just done: it stayed pending).
+bool waitForNextRun(const sigset_t& stopSignals, int minutes)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::time_t due = now.tv_sec + static_cast<std::time_t>(minutes) * 60;
+    for (;;) {
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        timespec left {due - now.tv_sec, 0};
+        if (left.tv_sec <= 0)
+            return true;
+        if (::sigtimedwait(&stopSignals, nullptr, &left) > 0)
+            return false;
+        if (errno != EAGAIN && errno != EINTR)
+            return false;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const int status = parseArguments(argc, argv, options); status >= 0)
+        return status;
+
+    TerminalReport report(::isatty(STDERR_FILENO) == 1);
+    if (options.everyMinutes == 0)
+        return exportOnce(options, report);
+
+    // Held back during an export and taken by the wait, so that a stop never
+    // cuts an export short.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    for (;;) {
+        const int status = exportOnce(options, report);
+        if (!waitForNextRun(stopSignals, options.everyMinutes))
+            return status;
+    }
+}

@@ -1,0 +1,310 @@
+// The export writes each JPEG file in place (created or truncated under its
+// final name). The caller deletes screenshots right after a successful batch,
+// so a file is only reported, and the batch only returns, once the file and
+// its folder entry are on disk. Each file's writeback starts as soon as it is
+// written and the files are synced in groups, so the disk works while the
+// next screenshot is encoded instead of the batch waiting on it file by file,
+// and one sync of the folder covers a group. A file whose bytes could not all
+// be written is cut back to zero length, the same state an encoder failure
+// leaves, so a failed screenshot never leaves a JPEG that looks finished.
+#include "core/Export.h"
+
+#include "core/BmpReader.h"
+#include "core/Errors.h"
+#include "core/FileDateTime.h"
+#include "core/FileList.h"
+#include "core/JpegEncoder.h"
+#include "core/Picture.h"
+#include "core/PreviewText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vistrel {
+
+std::int32_t ExportCounter = 0;
+
+std::string exportStatusText(std::int32_t count)
+{
+    return "  " + std::to_string(count) + " Screenshots have been exported";
+}
+
+namespace {
+
+std::string reason()
+{
+    return std::strerror(errno);
+}
+
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+
+    int get() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    // Closes and reports the result: on some file systems a deferred write
+    // error only shows here.
+    bool close()
+    {
+        const int fd = std::exchange(fd_, -1);
+        return ::close(fd) == 0 || errno == EINTR;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool syncFile(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// Files written but not yet synced; a group is synced when it is full and at
+// the end of the batch. The bound keeps the open descriptors few.
+constexpr std::size_t kSyncGroup = 32;
+
+// The working set of one batch. Reader, picture and encoder keep their
+// buffers from one screenshot to the next, so once the largest screenshot has
+// been seen nothing big is allocated again.
+class Batch {
+public:
+    Batch(std::string outputDirectory, StatusSink& status)
+        : outputDirectory_(std::move(outputDirectory))
+        , status_(status)
+    {
+        pending_.reserve(kSyncGroup);
+    }
+
+    void exportOne(const FileList& list, int index, ProgressSink& progress, const DateLocale& locale,
+                   const TimeSource& time)
+    {
+        const std::string source = list.filePath(index);
+        const std::string date = jpegDateText(GetFileDateTime(source, time), locale);
+        const std::string prefix = jpegPrefix(list.entry(index));
+
+        // Wraps like the 32-bit count it is instead of overflowing.
+        ExportCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(ExportCounter) + 1u);
+        status_.setStatusText(exportStatusText(ExportCounter));
+        progress.addProgress(1);
+
+        struct stat shot {};
+        if (::stat(source.c_str(), &shot) != 0)
+            throw InvalidBitmapError("Cannot open " + source + ": " + reason());
+        reader_.readFile(source, picture_);
+
+        std::string jpegPath = outputDirectory_ + "/" + prefix + "(" + date + ")";
+        Descriptor jpeg(createJpeg(jpegPath));
+
+        const std::vector<std::uint8_t>& bytes = encoder_.encode(picture_);
+        if (!writeAll(jpeg.get(), bytes.data(), bytes.size()))
+            failWrite(jpeg, jpegPath);
+        // Exported files sort by when they were taken, not by when they were converted.
+        const timespec times[2] = {{0, UTIME_OMIT}, shot.st_mtim};
+        (void)::futimens(jpeg.get(), times);
+#ifdef SYNC_FILE_RANGE_WRITE
+        // Start the disk now, so that the group's sync finds little left to do.
+        (void)::sync_file_range(jpeg.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+        pending_.push_back({std::move(jpeg), source, std::move(jpegPath)});
+        if (pending_.size() == kSyncGroup)
+            syncPending();
+    }
+
+    // Makes every written file durable, then reports it.
+    void syncPending()
+    {
+        for (Pending& p : pending_) {
+            if (!syncFile(p.jpeg.get()) || !p.jpeg.close())
+                failWrite(p.jpeg, p.jpegPath);
+        }
+        if (!pending_.empty())
+            syncDirectory();
+        for (Pending& p : pending_) {
+            written_.push_back(p.jpegPath);
+            status_.fileExported(p.source, p.jpegPath);
+        }
+        pending_.clear();
+    }
+
+    std::vector<std::string> takeWritten() { return std::move(written_); }
+
+private:
+    // Creates the JPEG file, or opens and empties the one of an earlier export.
+    // A name this batch has already written gets " (2)", " (3)" ... instead,
+    // so two screenshots of the same second both keep their picture. The file
+    // itself is compared, not its name, so this also holds on file systems
+    // that fold case. `path` comes without ".jpg" and leaves as the name taken.
+    int createJpeg(std::string& path)
+    {
+        const std::string base = std::move(path);
+        for (int n = 1;; ++n) {
+            path = base;
+            if (n > 1)
+                path.append(" (").append(std::to_string(n)).append(")");
+            path.append(".jpg");
+
+            // No O_TRUNC yet: a write-protected file must be refused before
+            // anything of it is lost. O_NONBLOCK keeps a FIFO from hanging us.
+            Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+            if (!fd.isOpen())
+                throw FileCreateError("Cannot create " + path + ": " + reason());
+            struct stat st {};
+            if (::fstat(fd.get(), &st) != 0)
+                throw FileCreateError("Cannot create " + path + ": " + reason());
+            const FileId id{st.st_dev, st.st_ino};
+            if (std::find(ids_.begin(), ids_.end(), id) != ids_.end())
+                continue;
+            if (!S_ISREG(st.st_mode))
+                throw FileCreateError("Cannot create " + path + ": not a regular file");
+            // Root may write anyway; a user's read-only mark still protects the file.
+            if ((st.st_mode & S_IWUSR) == 0)
+                throw FileCreateError("Cannot create " + path + ": the file is write-protected");
+            if (::ftruncate(fd.get(), 0) != 0)
+                throw FileCreateError("Cannot create " + path + ": " + reason());
+            const int flags = ::fcntl(fd.get(), F_GETFL);
+            if (flags >= 0)
+                (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+            ids_.push_back(id);
+            return fd.release();
+        }
+    }
+
+    [[noreturn]] static void failWrite(Descriptor& jpeg, const std::string& path)
+    {
+        const std::string text = "Cannot write " + path + ": " + reason();
+        // What did get written is cut away; when even that fails the name goes.
+        if (!jpeg.isOpen() || ::ftruncate(jpeg.get(), 0) != 0)
+            (void)::unlink(path.c_str());
+        throw StreamWriteError(text);
+    }
+
+    // A new file's name is only durable once its folder is.
+    void syncDirectory()
+    {
+        if (!directory_.isOpen()) {
+            const std::string path = outputDirectory_.empty() ? "/" : outputDirectory_;
+            directory_.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!directory_.isOpen())
+                throw StreamWriteError("Cannot open " + path + ": " + reason());
+        }
+        if (!syncFile(directory_.get()))
+            throw StreamWriteError("Cannot write " + outputDirectory_ + ": " + reason());
+    }
+
+    struct FileId {
+        dev_t device;
+        ino_t inode;
+        bool operator==(const FileId&) const = default;
+    };
+    struct Pending {
+        Descriptor jpeg;
+        std::string source;
+        std::string jpegPath;
+    };
+
+    std::string outputDirectory_;
+    StatusSink& status_;
+    BmpReader reader_;
+    Picture picture_;
+    JpegEncoder encoder_;
+    Descriptor directory_;
+    std::vector<Pending> pending_;
+    std::vector<FileId> ids_;
+    std::vector<std::string> written_;
+};
+
+} // namespace
+
+std::vector<std::string> ConvertSelected(FileList& list, const std::string& outputDirectory,
+                                         ProgressSink& progress, StatusSink& status,
+                                         const DateLocale& locale, const TimeSource& time)
+{
+    std::vector<std::string> written;
+    try {
+        Batch batch(outputDirectory, status);
+        progress.setProgressMaximum(list.markedCount());
+        try {
+            for (int i = list.count() - 1; i >= 0; --i) {
+                if (list.isMarked(i))
+                    batch.exportOne(list, i, progress, locale, time);
+            }
+        } catch (...) {
+            // The screenshots done before the failure keep their files, and
+            // the caller hears of them.
+            try {
+                batch.syncPending();
+            } catch (const Error&) {
+            }
+            throw;
+        }
+        batch.syncPending();
+        written = batch.takeWritten();
+    } catch (...) {
+        progress.setProgressMaximum(0);
+        throw;
+    }
+    progress.setProgressMaximum(0);
+    return written;
+}
+
+void DeleteSelectedFiles(FileList& list)
+{
+    for (int i = list.count() - 1; i >= 0; --i) {
+        if (!list.isMarked(i))
+            continue;
+        const std::string path = list.filePath(i);
+        // unlink ignores the file's own permissions, and root ignores them
+        // all; a screenshot the user made read-only is meant to stay.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0)
+            continue;
+        (void)::unlink(path.c_str());
+    }
+    list.reread();
+}
+
+} // namespace vistrel

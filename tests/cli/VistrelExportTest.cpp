@@ -1,0 +1,247 @@
+// Runs the built vistrel-export on real folders and looks at what it leaves,
+// prints and returns.
+#include "BmpWriter.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using vistrel::test::TempDir;
+
+namespace {
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    return lines;
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The program with stdout and stderr in files, English month names and UTC,
+// so that the names it prints are known.
+class Program {
+public:
+    explicit Program(const std::vector<std::string>& args)
+    {
+        pid_ = ::fork();
+        if (pid_ != 0)
+            return;
+        const int out = ::open(outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::setenv("LC_ALL", "C", 1);
+        ::setenv("TZ", "UTC0", 1);
+        std::vector<char*> argv{const_cast<char*>(VISTREL_EXPORT_BIN)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(VISTREL_EXPORT_BIN, argv.data());
+        ::_exit(127);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program()
+    {
+        if (pid_ > 0 && !waited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    std::string out() const { return readAll(outPath()); }
+    void signal(int sig) const { ::kill(pid_, sig); }
+    Result wait()
+    {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        waited_ = true;
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out(), readAll(errPath())};
+    }
+
+private:
+    fs::path outPath() const { return io_.path() / "stdout"; }
+    fs::path errPath() const { return io_.path() / "stderr"; }
+
+    TempDir io_;
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
+Result run(const std::vector<std::string>& args)
+{
+    return Program(args).wait();
+}
+
+struct Folders {
+    Folders()
+    {
+        fs::create_directory(shots);
+        fs::create_directory(out);
+    }
+    // Every screenshot is dated 7 March 2001, 09:05:02 UTC.
+    void shot(const std::string& name) const
+    {
+        const std::string path = (shots / name).string();
+        vistrel::test::writeFile(path, vistrel::test::makeBmp24(2, 2, std::vector<std::uint8_t>(12, 200)));
+        const timespec t{983'955'902, 0};
+        const timespec times[2] = {t, t};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
+    std::string jpeg(const std::string& prefix) const
+    {
+        return (out / (prefix + "(7-March-2001_09-05-02).jpg")).string();
+    }
+
+    TempDir dir;
+    fs::path shots = dir.path() / "shots";
+    fs::path out = dir.path() / "out";
+};
+
+const std::string kFailureText =
+    "The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!";
+
+TEST(VistrelExport, ExportsEveryScreenshotAndPrintsEachJpegPath)
+{
+    Folders f;
+    f.shot("a.bmp");
+    f.shot("b.bmp");
+    const Result r = run({f.shots.string(), f.out.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(linesOf(r.out), (std::vector<std::string>{f.jpeg("b"), f.jpeg("a")}));
+    EXPECT_EQ(r.err, ""); // no progress bar: stderr is no terminal here
+    EXPECT_TRUE(fs::exists(f.shots / "a.bmp") && fs::exists(f.shots / "b.bmp"));
+    EXPECT_GT(fs::file_size(f.jpeg("a")), 0u);
+}
+
+TEST(VistrelExport, DeleteRemovesExactlyTheExportedScreenshots)
+{
+    Folders f;
+    f.shot("a.bmp");
+    f.shot("b.BMP");
+    f.shot("kept.bmp");
+    fs::permissions(f.shots / "kept.bmp", fs::perms::owner_read);
+    vistrel::test::writeFile((f.shots / "notes.txt").string(), "not a screenshot");
+
+    const Result r = run({"--delete", f.shots.string(), f.out.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(linesOf(r.out).size(), 3u);
+    for (const char* prefix : {"a", "b", "kept"})
+        EXPECT_TRUE(fs::exists(f.jpeg(prefix))) << prefix;
+    EXPECT_FALSE(fs::exists(f.shots / "a.bmp"));
+    EXPECT_FALSE(fs::exists(f.shots / "b.BMP"));
+    EXPECT_TRUE(fs::exists(f.shots / "kept.bmp"));
+    EXPECT_TRUE(fs::exists(f.shots / "notes.txt"));
+}
+
+TEST(VistrelExport, FailedExportDeletesNothingAndSaysWhy)
+{
+    Folders f;
+    f.shot("a.bmp");
+    f.shot("b.bmp");
+    vistrel::test::writeFile((f.shots / "c.bmp").string(), "BM cut short");
+
+    const Result r = run({"--delete", f.shots.string(), f.out.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(kFailureText + "\n", 0), 0u) << r.err;
+    EXPECT_GT(r.err.size(), kFailureText.size() + 1) << "the reason follows";
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        EXPECT_TRUE(fs::exists(f.shots / name)) << name;
+
+    const Result missing = run({f.shots.string(), (f.out / "missing").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err.rfind(kFailureText, 0), 0u) << missing.err;
+
+    const Result noShots = run({(f.shots / "missing").string(), f.out.string()});
+    EXPECT_EQ(noShots.status, 1);
+    EXPECT_NE(noShots.err, "");
+}
+
+TEST(VistrelExport, WrongArgumentsShowTheUsage)
+{
+    Folders f;
+    f.shot("a.bmp");
+    const std::string s = f.shots.string();
+    const std::string o = f.out.string();
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {s},
+        {s, o, "extra"},
+        {"--every", "0", s, o},
+        {"--every", "61", s, o},
+        {"--every", "5x", s, o},
+        {"--every=", s, o},
+        {s, o, "--every"},
+        {"--bogus", s, o},
+        {s, ""},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& a : args)
+            shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("usage: vistrel-export"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::is_empty(f.out));
+}
+
+TEST(VistrelExport, HelpExplainsOnStdout)
+{
+    const Result r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* word : {"usage: vistrel-export", "--delete", "--every MINUTES", "Exit status"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+TEST(VistrelExport, EveryRunsUntilTerminatedAndThenEndsCleanly)
+{
+    Folders f;
+    f.shot("a.bmp");
+    Program p({"--delete", "--every", "1", f.shots.string(), f.out.string()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (p.out().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Give the deletion that follows the printed line time to finish.
+    while (fs::exists(f.shots / "a.bmp") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    p.signal(SIGTERM);
+    const Result r = p.wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(linesOf(r.out), std::vector<std::string>{f.jpeg("a")});
+    EXPECT_FALSE(fs::exists(f.shots / "a.bmp"));
+}
+
+} // namespace

@@ -1,0 +1,534 @@
+#include "core/Export.h"
+
+#include "core/DateLocale.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/FileList.h"
+#include "core/JpegDecoder.h"
+#include "core/Picture.h"
+#include "core/TimeSource.h"
+#include "BmpWriter.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace vistrel;
+using vistrel::test::TempDir;
+
+namespace {
+
+std::int64_t utc(int y, int mo, int d, int h, int mi, int s)
+{
+    return daysFromCivil(y, mo, d) * 86'400 + (h * 60 + mi) * 60 + s;
+}
+
+// One hour east of UTC at every moment, whatever the machine's zone.
+class FrozenClock : public TimeSource {
+public:
+    std::int64_t nowUtc() const override { return utc(2024, 6, 1, 12, 0, 0); }
+    long utcOffsetAt(std::int64_t) const override { return 3600; }
+};
+
+DateLocale germanMonths()
+{
+    DateLocale loc = DateLocale::english();
+    loc.longMonthNames = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                          "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    return loc;
+}
+
+// 09:05:03 local time; names show 09-05-02.
+const std::int64_t kShotTime = utc(2001, 3, 7, 8, 5, 3);
+const std::string kShotDate = "(7-März-2001_09-05-02)";
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Picture decodeFile(const fs::path& path)
+{
+    const std::string bytes = readAll(path);
+    Picture p;
+    decodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), p);
+    return p;
+}
+
+std::string flatBmp(int width, int height, std::uint8_t grey = 128)
+{
+    return vistrel::test::makeBmp24(width, height,
+                                    std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, grey));
+}
+
+// Noise compresses badly, so its JPEG is many kilobytes even for a small picture.
+std::string noiseBmp(int width, int height)
+{
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(width) * height * 3);
+    std::uint32_t state = 1;
+    for (auto& b : bgr) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(state >> 24);
+    }
+    return vistrel::test::makeBmp24(width, height, bgr);
+}
+
+class Recorder : public ProgressSink, public StatusSink {
+public:
+    void setProgressMaximum(int maximum) override { events.push_back("max " + std::to_string(maximum)); }
+    void addProgress(int delta) override { events.push_back("add " + std::to_string(delta)); }
+    void setStatusText(const std::string& text) override { events.push_back("status" + text); }
+    void fileExported(const std::string& screenshotPath, const std::string& jpegPath) override
+    {
+        events.push_back("exported " + fs::path(screenshotPath).filename().string() + " -> " +
+                         fs::path(jpegPath).filename().string());
+        sizeWhenReported[jpegPath] = fs::file_size(jpegPath);
+    }
+
+    std::vector<std::string> events;
+    std::map<std::string, std::uintmax_t> sizeWhenReported;
+};
+
+// A screenshot folder, an output folder and everything an export is run with.
+struct Scene {
+    Scene()
+    {
+        fs::create_directory(shots);
+        fs::create_directory(out);
+        ExportCounter = 0;
+    }
+
+    void shot(const std::string& name, const std::string& bytes, std::int64_t mtime = kShotTime, long ns = 0)
+    {
+        const std::string path = (shots / name).string();
+        vistrel::test::writeFile(path, bytes);
+        setMtime(path, mtime, ns);
+    }
+    static void setMtime(const std::string& path, std::int64_t seconds, long ns)
+    {
+        const timespec times[2] = {{static_cast<time_t>(seconds), ns}, {static_cast<time_t>(seconds), ns}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    void listAll()
+    {
+        list.setDirectory(shots.string());
+        list.reread();
+        list.markAll(true);
+    }
+    std::vector<std::string> convert()
+    {
+        return ConvertSelected(list, out.string(), recorder, recorder, locale, clock);
+    }
+    std::vector<std::string> outNames() const
+    {
+        std::vector<std::string> names;
+        if (fs::is_directory(out)) {
+            for (const auto& e : fs::directory_iterator(out))
+                names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+    fs::path shots = dir.path() / "shots";
+    fs::path out = dir.path() / "out";
+    FileList list;
+    Recorder recorder;
+    FrozenClock clock;
+    DateLocale locale = germanMonths();
+};
+
+// Runs fn in a forked child, so that it can lower the child's limits, and
+// returns what fn returned (or the text of what it threw).
+std::string inChild(const std::function<std::string()>& fn)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return "fork failed";
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string report;
+        try {
+            report = fn();
+        } catch (const std::exception& e) {
+            report = std::string("unexpected ") + typeid(e).name() + ": " + e.what();
+        }
+        (void)!::write(fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? report : "child crashed";
+}
+
+std::string failureOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return typeid(e).name();
+    }
+    return "no failure";
+}
+
+TEST(ConvertSelected, NamesCarryPrefixAndLocalDateWithLocaleMonthAndKeepTheShotsTime)
+{
+    struct Case {
+        const char* entry;
+        std::int64_t mtime;
+        const char* jpeg;
+    };
+    const Case cases[] = {
+        {"crossfire0003.bmp", kShotTime, "crossfire0003(7-März-2001_09-05-02).jpg"},
+        {"de_dust2.0003.bmp", utc(1999, 12, 31, 22, 59, 59), "de_dust2(31-Dezember-1999_23-59-58).jpg"},
+        {"late.bmp", utc(2020, 1, 31, 23, 30, 1), "late(1-Februar-2020_00-30-00).jpg"},
+        {"SHOT.BMP", utc(2107, 12, 31, 21, 0, 0), "SHOT(31-Dezember-2107_22-00-00).jpg"},
+        {"no extension", kShotTime, ""}, // not a .bmp: not listed
+    };
+    Scene s;
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        s.shot(c.entry, flatBmp(3, 2), c.mtime, 123'456'789);
+        if (*c.jpeg != '\0')
+            expected.push_back(c.jpeg);
+    }
+    s.listAll();
+    const std::vector<std::string> written = s.convert();
+
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(s.outNames(), expected);
+    ASSERT_EQ(written.size(), expected.size());
+    for (const Case& c : cases) {
+        if (*c.jpeg == '\0')
+            continue;
+        SCOPED_TRACE(c.entry);
+        const fs::path jpeg = s.out / c.jpeg;
+        EXPECT_NE(std::find(written.begin(), written.end(), jpeg.string()), written.end());
+        const Picture p = decodeFile(jpeg);
+        EXPECT_EQ(p.width(), 3);
+        EXPECT_EQ(p.height(), 2);
+        // The exact last-write time, not the even second of the name.
+        struct stat st {};
+        ASSERT_EQ(::stat(jpeg.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, c.mtime);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 123'456'789);
+    }
+}
+
+TEST(ConvertSelected, GoesFromLastToFirstCountsAcrossBatchesAndReportsEachCompleteFile)
+{
+    Scene s;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        s.shot(name, noiseBmp(16, 16));
+    s.listAll();
+    const std::vector<std::string> written = s.convert();
+
+    const std::string jpeg = kShotDate + ".jpg";
+    EXPECT_EQ(written, (std::vector<std::string>{(s.out / ("c" + jpeg)).string(), (s.out / ("b" + jpeg)).string(),
+                                                 (s.out / ("a" + jpeg)).string()}));
+    // A file is reported once it is on disk, which may be after later ones were counted.
+    EXPECT_EQ(s.recorder.events, (std::vector<std::string>{
+                                     "max 3",
+                                     "status  1 Screenshots have been exported",
+                                     "add 1",
+                                     "status  2 Screenshots have been exported",
+                                     "add 1",
+                                     "status  3 Screenshots have been exported",
+                                     "add 1",
+                                     "exported c.bmp -> c" + jpeg,
+                                     "exported b.bmp -> b" + jpeg,
+                                     "exported a.bmp -> a" + jpeg,
+                                     "max 0",
+                                 }));
+    for (const auto& [path, size] : s.recorder.sizeWhenReported) {
+        EXPECT_GT(size, 0u) << path;
+        EXPECT_EQ(size, fs::file_size(path)) << path;
+    }
+
+    // Only the marked entry; the count goes on from the first batch.
+    s.recorder.events.clear();
+    s.list.markAll(false);
+    s.list.mark(1, true);
+    EXPECT_EQ(s.convert(), std::vector<std::string>{(s.out / ("b" + jpeg)).string()});
+    EXPECT_EQ(s.recorder.events, (std::vector<std::string>{
+                                     "max 1",
+                                     "status  4 Screenshots have been exported",
+                                     "add 1",
+                                     "exported b.bmp -> b" + jpeg,
+                                     "max 0",
+                                 }));
+    EXPECT_EQ(ExportCounter, 4);
+}
+
+TEST(ConvertSelected, NothingMarkedWritesAndCountsNothing)
+{
+    Scene s;
+    s.shot("a.bmp", flatBmp(2, 2));
+    s.listAll();
+    s.list.markAll(false);
+    EXPECT_TRUE(s.convert().empty());
+    EXPECT_EQ(s.recorder.events, (std::vector<std::string>{"max 0", "max 0"}));
+    EXPECT_TRUE(s.outNames().empty());
+    EXPECT_EQ(ExportCounter, 0);
+}
+
+// a, b and c are marked; c is done first and is fine, b fails, a is never reached.
+TEST(ConvertSelected, FailureStopsTheBatchAndLeavesWhatTheTableSays)
+{
+    const std::string bName = "b" + kShotDate + ".jpg";
+    const std::string cName = "c" + kShotDate + ".jpg";
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> arrange;
+        const std::type_info& error;
+        int counted;
+        std::vector<std::string> outNames; // what the output folder holds afterwards
+        std::string bJpeg;                 // b's JPEG content, when one is expected
+    };
+    const std::string cut = flatBmp(8, 8).substr(0, 100);
+    const Case cases[] = {
+        {"missing output folder", [](Scene& s) { fs::remove(s.out); }, typeid(FileCreateError), 1, {}, ""},
+        {"a file where the output folder should be",
+         [](Scene& s) {
+             fs::remove(s.out);
+             vistrel::test::writeFile(s.out.string(), "not a folder");
+         },
+         typeid(FileCreateError), 1, {}, ""},
+        {"read-only JPEG of an earlier export",
+         [&](Scene& s) {
+             vistrel::test::writeFile((s.out / bName).string(), "earlier");
+             fs::permissions(s.out / bName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         typeid(FileCreateError), 2, {bName, cName}, "earlier"},
+        {"screenshot cut short while the game writes it", [&](Scene& s) { s.shot("b.bmp", cut); },
+         typeid(InvalidBitmapError), 2, {cName}, ""},
+        {"screenshot that is no bitmap", [](Scene& s) { s.shot("b.bmp", "hello"); }, typeid(InvalidBitmapError), 2,
+         {cName}, ""},
+        {"screenshot dated before 1980", [](Scene& s) { s.shot("b.bmp", flatBmp(2, 2), utc(1979, 12, 31, 12, 0, 0)); },
+         typeid(DateConversionError), 1, {cName}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+            s.shot(name, flatBmp(4, 4));
+        c.arrange(s);
+        s.listAll();
+
+        EXPECT_EQ(failureOf([&] { s.convert(); }), c.error.name());
+        EXPECT_EQ(ExportCounter, c.counted);
+        EXPECT_EQ(s.recorder.events.front(), "max 3");
+        EXPECT_EQ(s.recorder.events.back(), "max 0");
+        EXPECT_EQ(std::count(s.recorder.events.begin(), s.recorder.events.end(), "add 1"), c.counted);
+        // c's file was finished before the failure, and the caller hears of it.
+        const bool cDone = std::find(c.outNames.begin(), c.outNames.end(), cName) != c.outNames.end();
+        EXPECT_EQ(s.recorder.sizeWhenReported.count((s.out / cName).string()), cDone ? 1u : 0u);
+        if (fs::is_directory(s.out)) {
+            EXPECT_EQ(s.outNames(), c.outNames);
+            if (std::find(c.outNames.begin(), c.outNames.end(), cName) != c.outNames.end()) {
+                EXPECT_EQ(decodeFile(s.out / cName).width(), 4);
+            }
+            if (!c.bJpeg.empty()) {
+                EXPECT_EQ(readAll(s.out / bName), c.bJpeg);
+            }
+        }
+        EXPECT_EQ(s.list.count(), 3);
+        EXPECT_TRUE(fs::exists(s.shots / "a.bmp") && fs::exists(s.shots / "b.bmp") && fs::exists(s.shots / "c.bmp"));
+    }
+}
+
+TEST(ConvertSelected, ALongBatchReportsAndReturnsEveryFileOnce)
+{
+    Scene s;
+    constexpr int kShots = 150;
+    for (int i = 0; i < kShots; ++i)
+        s.shot("s" + std::to_string(1000 + i) + ".bmp", flatBmp(1, 1));
+    s.listAll();
+    const std::vector<std::string> written = s.convert();
+    ASSERT_EQ(written.size(), static_cast<std::size_t>(kShots));
+    EXPECT_EQ(written.front(), (s.out / ("s" + std::to_string(1000 + kShots - 1) + kShotDate + ".jpg")).string());
+    EXPECT_EQ(s.recorder.sizeWhenReported.size(), static_cast<std::size_t>(kShots));
+    EXPECT_EQ(std::count_if(s.recorder.events.begin(), s.recorder.events.end(),
+                            [](const std::string& e) { return e.rfind("exported ", 0) == 0; }),
+              kShots);
+    for (const std::string& path : written)
+        EXPECT_GT(fs::file_size(path), 0u) << path;
+}
+
+TEST(ConvertSelected, ShotsOfTheSameSecondAndPrefixBothKeepTheirPicture)
+{
+    Scene s;
+    s.shot("shot.1.bmp", flatBmp(2, 1), kShotTime);
+    s.shot("shot.2.bmp", flatBmp(3, 1), kShotTime - 1); // the same even second
+    s.listAll();
+    const std::string first = "shot" + kShotDate + ".jpg";
+    const std::string second = "shot" + kShotDate + " (2).jpg";
+    EXPECT_EQ(s.convert(), (std::vector<std::string>{(s.out / first).string(), (s.out / second).string()}));
+    EXPECT_EQ(decodeFile(s.out / first).width(), 3);  // shot.2, written first
+    EXPECT_EQ(decodeFile(s.out / second).width(), 2); // shot.1
+
+    // A second export replaces both files of the first instead of adding more.
+    s.listAll();
+    s.convert();
+    EXPECT_EQ(s.outNames(), (std::vector<std::string>{second, first}));
+    EXPECT_EQ(decodeFile(s.out / first).width(), 3);
+    EXPECT_EQ(decodeFile(s.out / second).width(), 2);
+}
+
+TEST(ConvertSelected, EmptyPicturesGiveEmptyFilesAndThinOnesExportNormally)
+{
+    struct Case {
+        const char* entry;
+        std::string bmp;
+        int width; // 0: an empty JPEG file
+        int height;
+    };
+    const Case cases[] = {
+        {"zero-length.bmp", "", 0, 0},
+        {"zero-width.bmp", flatBmp(0, 5), 0, 0},
+        {"one-row.bmp", flatBmp(17, 1), 17, 1},
+        {"one-column.bmp", flatBmp(1, 9), 1, 9},
+    };
+    Scene s;
+    for (const Case& c : cases)
+        s.shot(c.entry, c.bmp);
+    s.listAll();
+    s.convert();
+    EXPECT_EQ(ExportCounter, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const fs::path jpeg = s.out / (fs::path(c.entry).stem().string() + kShotDate + ".jpg");
+        if (c.width == 0) {
+            ASSERT_TRUE(fs::exists(jpeg));
+            EXPECT_EQ(fs::file_size(jpeg), 0u);
+        } else {
+            const Picture p = decodeFile(jpeg);
+            EXPECT_EQ(p.width(), c.width);
+            EXPECT_EQ(p.height(), c.height);
+        }
+    }
+}
+
+TEST(ConvertSelected, FullDiskFailsAndLeavesNoFinishedLookingJpeg)
+{
+    Scene s;
+    s.shot("b.bmp", noiseBmp(64, 64)); // a JPEG of several kilobytes
+    s.shot("c.bmp", flatBmp(1, 1));    // well under a kilobyte
+    s.listAll();
+    const std::string report = inChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return failureOf([&] { s.convert(); });
+    });
+    EXPECT_EQ(report, typeid(StreamWriteError).name());
+    const fs::path b = s.out / ("b" + kShotDate + ".jpg");
+    ASSERT_TRUE(fs::exists(b));
+    EXPECT_EQ(fs::file_size(b), 0u);
+    EXPECT_EQ(decodeFile(s.out / ("c" + kShotDate + ".jpg")).width(), 1);
+}
+
+// A picture as wide as the reader allows makes libjpeg take about a megabyte
+// of row buffers; an address-space limit that leaves less than that once the
+// picture is read makes the encoder itself fail.
+TEST(ConvertSelected, EncoderFailureLeavesAnEmptyFileAndCounts)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+    GTEST_SKIP() << "an address-space limit cannot be set under a sanitizer";
+#endif
+#endif
+    constexpr int kWidth = 32768;
+    constexpr int kHeight = 16;
+    vistrel::test::Bmp wide;
+    wide.width = kWidth;
+    wide.height = kHeight;
+    wide.bpp = 8;
+    wide.compression = vistrel::test::kBiRle8;
+    wide.palette = {0x808080};
+    wide.coloursUsed = 1;
+    wide.raw = {0, 1}; // end of bitmap: every pixel takes colour 0
+    Scene s;
+    s.shot("wide.bmp", vistrel::test::build(wide));
+    s.listAll();
+    const std::string report = inChild([&] {
+        std::ifstream statm("/proc/self/statm");
+        rlim_t pages = 0;
+        statm >> pages;
+        const rlim_t picture = static_cast<rlim_t>(kWidth) * 3 * kHeight;
+        const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + picture + (256 << 10);
+        const rlimit as{limit, limit};
+        ::setrlimit(RLIMIT_AS, &as);
+        const std::string failure = failureOf([&] { s.convert(); });
+        return failure + " " + std::to_string(ExportCounter);
+    });
+    EXPECT_EQ(report, std::string(typeid(EncoderError).name()) + " 1");
+    const fs::path jpeg = s.out / ("wide" + kShotDate + ".jpg");
+    ASSERT_TRUE(fs::exists(jpeg));
+    EXPECT_EQ(fs::file_size(jpeg), 0u);
+}
+
+TEST(DeleteSelectedFiles, DeletesMarkedFilesButKeepsReadOnlyOnesAndRereads)
+{
+    Scene s;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "gone.bmp"})
+        s.shot(name, flatBmp(2, 2));
+    fs::permissions(s.shots / "a.bmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    s.listAll();
+    s.list.mark(2, false); // c.bmp
+    s.convert();           // a read-only screenshot is still exported
+    fs::remove(s.shots / "gone.bmp");
+    s.shot("new.bmp", flatBmp(2, 2));
+
+    DeleteSelectedFiles(s.list);
+
+    EXPECT_TRUE(fs::exists(s.out / ("a" + kShotDate + ".jpg")));
+    std::vector<std::string> entries;
+    for (int i = 0; i < s.list.count(); ++i)
+        entries.push_back(s.list.entry(i));
+    EXPECT_EQ(entries, (std::vector<std::string>{"a.bmp", "c.bmp", "new.bmp"}));
+    EXPECT_EQ(s.list.markedCount(), 0);
+}
+
+TEST(DeleteSelectedFiles, FailsWhenTheFolderCannotBeReadAgain)
+{
+    Scene s;
+    s.shot("a.bmp", flatBmp(2, 2));
+    s.listAll();
+    fs::rename(s.shots, s.dir.path() / "moved");
+    EXPECT_THROW(DeleteSelectedFiles(s.list), InOutError);
+    EXPECT_TRUE(fs::exists(s.dir.path() / "moved" / "a.bmp"));
+}
+
+} // namespace

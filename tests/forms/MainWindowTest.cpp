@@ -1,0 +1,731 @@
+// The main window over real folders of real BMP files: the activation step,
+// the state refresh, the preview, the list commands, the export and deletion
+// commands, the routes from menu entries and keys. Message boxes are answered
+// by the fake service; modal dialogs are noted and closed as they open.
+#include "../core/BmpWriter.h"
+#include "core/Export.h"
+#include "forms/Unit1.h"
+#include "forms/Unit10.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "forms/Unit4.h"
+#include "forms/Unit5.h"
+#include "forms/Unit6.h"
+#include "forms/Unit7.h"
+#include "forms/Unit8.h"
+#include "forms/Unit9.h"
+#include "toolkit/Application.h"
+#include "toolkit/FakeMessageService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <ctime>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace vistrel::ui;
+
+namespace {
+
+// 7 March 2001 09:05:03 in the test's time zone (UTC); shown as 09:05:02.
+std::time_t march7()
+{
+    std::tm t{};
+    t.tm_year = 101;
+    t.tm_mon = 2;
+    t.tm_mday = 7;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 3;
+    return timegm(&t);
+}
+
+QString marks(const vistrel::FileList& list)
+{
+    QString s;
+    for (int i = 0; i < list.count(); ++i)
+        s += list.isMarked(i) ? QLatin1Char('x') : QLatin1Char('.');
+    return s;
+}
+
+// Runs a function on each paint of a widget, which the gauge does
+// synchronously in the middle of a batch.
+class OnPaint : public QObject {
+public:
+    OnPaint(QWidget* widget, std::function<void()> f)
+        : f_(std::move(f))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            f_();
+        return false;
+    }
+
+private:
+    std::function<void()> f_;
+};
+
+std::string bytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // English month names, and file times that read the same everywhere.
+        qputenv("LC_ALL", "C");
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    void init()
+    {
+        setMessageService(&messages_);
+        messages_.clear();
+        modalRuns_.clear();
+        dir_ = std::make_unique<QTemporaryDir>();
+        hl_ = dir_->filePath(QStringLiteral("Half-Life"));
+        out_ = dir_->filePath(QStringLiteral("shots"));
+        QVERIFY(QDir().mkpath(hl_));
+        QVERIFY(QDir().mkpath(out_));
+        settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
+        TForm1::settingsFile = [this] { return bytes(settingsPath_); };
+
+        app_ = std::make_unique<Application>();
+        app_->createForm(Form8);
+        app_->createForm(Form1);
+        app_->createForm(Form2);
+        app_->createForm(Form3);
+        app_->createForm(Form4);
+        app_->createForm(Form5);
+        app_->createForm(Form6);
+        app_->createForm(Form7);
+        app_->createForm(Form9);
+        app_->createForm(Form10);
+        Form1->Memo2.setLine(0, bytes(out_));
+        Form1->Memo2.setLine(1, bytes(hl_));
+
+        // Every modal run of one of our dialogs is noted and ended.
+        connect(&modalWatch_, &QTimer::timeout, this, [this] {
+            for (Form* form : app_->forms()) {
+                if (!form->isModalRunning()) {
+                    closing_.erase(form);
+                } else if (closing_.insert(form).second) {
+                    modalRuns_.push_back(form);
+                    form->closeForm();
+                }
+            }
+        });
+        modalWatch_.start(5);
+    }
+
+    void cleanup()
+    {
+        modalWatch_.stop();
+        modalWatch_.disconnect();
+        closing_.clear();
+        app_.reset();
+        dir_.reset();
+        setMessageService(nullptr);
+    }
+
+    // The activation step
+
+    void activationOpensTheHalfLifeDialogWhenItsDirectoryIsUnusable_data()
+    {
+        QTest::addColumn<QString>("halfLife");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("usable") << "Half-Life" << false;
+        QTest::newRow("not set") << "" << true;
+        QTest::newRow("missing") << "gone" << true;
+        QTest::newRow("a file") << "Half-Life/a.bmp" << true;
+    }
+    void activationOpensTheHalfLifeDialogWhenItsDirectoryIsUnusable()
+    {
+        QFETCH(QString, halfLife);
+        QFETCH(bool, dialog);
+        shot("a.bmp");
+        shot("b.bmp");
+        const QString path = halfLife.isEmpty() ? QString() : dir_->filePath(halfLife);
+        Form1->Memo2.setLine(1, bytes(path));
+        // Unset output directory: the home folder, which exists, so no question.
+        Form1->Memo2.setLine(0, "");
+
+        Form1->FormActivate();
+
+        QCOMPARE(modalRuns_, dialog ? std::vector<Form*>{Form2} : std::vector<Form*>{});
+        QVERIFY(messages_.calls().empty());
+        QCOMPARE(Form1->Memo1->text(), path);
+        QCOMPARE(Form1->Memo3->text(), QDir::homePath());
+        QCOMPARE(Form1->FileListBox1->files().count(), dialog ? 0 : 2);
+        QVERIFY(Form1->Image1->isHidden());
+        QVERIFY(Form1->Button2->isEnabled());
+    }
+
+    void aHalfLifeDialogOpenFromTheMenuIsNotOpenedTwice()
+    {
+        Form1->Memo2.setLine(1, "");
+        Form1->showForm();
+        Form1->ChancheHalfLifeDirectory1->trigger();
+        QVERIFY(Form2->isVisible());
+
+        Form1->FormActivate();
+
+        // No second, modal run, and no error about showing a visible window modally.
+        QVERIFY(modalRuns_.empty());
+        QVERIFY(messages_.calls().empty());
+        QVERIFY(Form2->isVisible());
+        QVERIFY(!Form2->isModalRunning());
+    }
+
+    void aMissingOutputDirectoryIsAskedAbout()
+    {
+        const QString gone = dir_->filePath(QStringLiteral("gone"));
+        Form1->Memo2.setLine(0, bytes(gone));
+
+        messages_.queueAnswer(MessageAnswer::No);
+        Form1->FormActivate();
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        const auto& box = messages_.calls().front();
+        QCOMPARE(box.title, QStringLiteral("Invalid Outputdirectory"));
+        QCOMPARE(box.text, QString::fromUtf8("The Outputdirectory doesn\u00b4t exist! Do you want to change it now?"));
+        QCOMPARE(box.icon, MessageIcon::None);
+        QCOMPARE(box.buttons, MessageButtons::YesNo);
+        QVERIFY(modalRuns_.empty());
+        QCOMPARE(Form1->Memo3->text(), gone);
+
+        messages_.queueAnswer(MessageAnswer::Yes);
+        Form1->FormActivate();
+        QCOMPARE(messages_.calls().size(), size_t(2));
+        QCOMPARE(modalRuns_, std::vector<Form*>{Form4});
+    }
+
+    void theQuestionComesBackAtTheNextActivationOnly()
+    {
+        Form1->Memo2.setLine(0, bytes(dir_->filePath(QStringLiteral("gone"))));
+        int activations = 0;
+        connect(app_.get(), &Application::formActivated, this, [&](Form* form) { activations += form == Form1; });
+
+        // First showing, from the splash.
+        Form8->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form8));
+        messages_.queueAnswer(MessageAnswer::No);
+        Form1->showForm();
+        QCOMPARE(activations, 1);
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+
+        // A modal window closing gives the focus back without an activation.
+        Form1->BitBtn5->click();
+        QCOMPARE(modalRuns_, std::vector<Form*>{Form6});
+        QTest::qWait(50);
+        QCOMPARE(activations, 1);
+        QCOMPARE(messages_.calls().size(), size_t(1));
+
+        // Coming back from the full view is one.
+        Form3->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        messages_.queueAnswer(MessageAnswer::No);
+        Form1->showForm();
+        QCOMPARE(activations, 2);
+        QCOMPARE(messages_.calls().size(), size_t(2));
+    }
+
+    // The state refresh
+
+    void stateRefreshFollowsTheList_data()
+    {
+        QTest::addColumn<bool>("entries");
+        QTest::addColumn<bool>("exportOn");
+        QTest::addColumn<bool>("pictureShown");
+        QTest::newRow("list emptied") << false << true << true;
+        QTest::newRow("entries, commands on, picture shown") << true << true << true;
+        QTest::newRow("entries, commands off, picture hidden") << true << false << false;
+    }
+    void stateRefreshFollowsTheList()
+    {
+        QFETCH(bool, entries);
+        QFETCH(bool, exportOn);
+        QFETCH(bool, pictureShown);
+        shot("a.bmp");
+        Form1->FormActivate();
+        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        QVERIFY(Form1->Timer2.isActive());
+        QCOMPARE(Form1->Timer2.interval(), 10);
+
+        // Everything the refresh may set, set the other way first.
+        Form1->BitBtn3->setEnabled(exportOn);
+        Form1->BitBtn7->setEnabled(exportOn);
+        Form1->BitBtn4->setEnabled(!entries);
+        Form1->Button6->setEnabled(!entries);
+        Form1->Button7->setEnabled(!entries);
+        Form1->Image1->setVisible(pictureShown);
+        Form1->Button2->setEnabled(!pictureShown);
+        Form1->Label1->hide();
+        for (QLabel* value : {Form1->Label3, Form1->Label4, Form1->Label18})
+            value->setText(QStringLiteral("old"));
+
+        if (!entries) {
+            // Emptied behind the window's back, as another dialog may.
+            QVERIFY(QFile::remove(hl_ + QStringLiteral("/a.bmp")));
+            Form1->FileListBox1->files().reread();
+        }
+        Form1->Timer2Timer();
+
+        QCOMPARE(Form1->BitBtn3->isEnabled(), entries && exportOn);
+        QCOMPARE(Form1->BitBtn7->isEnabled(), entries && exportOn);
+        QCOMPARE(Form1->BitBtn4->isEnabled(), entries);
+        QCOMPARE(Form1->Button6->isEnabled(), entries);
+        QCOMPARE(Form1->Button7->isEnabled(), entries);
+        QCOMPARE(!Form1->Image1->isHidden(), entries && pictureShown);
+        QCOMPARE(Form1->Button2->isEnabled(), entries && pictureShown);
+        for (QLabel* value : {Form1->Label3, Form1->Label4, Form1->Label18})
+            QCOMPARE(value->text(), entries ? QStringLiteral("old") : QString());
+        QVERIFY(Form1->Label1->isHidden());
+    }
+
+    void stateRefreshShortensOnlyThreeDriveRoots_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("C") << "C:\\" << "C:";
+        QTest::newRow("D") << "D:\\" << "D:";
+        QTest::newRow("E") << "E:\\" << "E:";
+        QTest::newRow("other drive") << "F:\\" << "F:\\";
+        QTest::newRow("lower case") << "c:\\" << "c:\\";
+        QTest::newRow("longer path") << "C:\\shots" << "C:\\shots";
+        QTest::newRow("Linux root") << "/" << "/";
+    }
+    void stateRefreshShortensOnlyThreeDriveRoots()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, after);
+        Form1->Memo3->setText(shown);
+        Form1->Timer2Timer();
+        QCOMPARE(Form1->Memo3->text(), after);
+        QCOMPARE(Form1->Memo2.line(0), bytes(out_));
+    }
+
+    // The preview
+
+    void previewShowsTheClickedScreenshot()
+    {
+        shot("crossfire0003.bmp");
+        shot("de_dust2.0001.bmp", 3, 2);
+        Form1->FormActivate();
+        clickRow(1);
+
+        QVERIFY(Form1->Label1->isHidden());
+        QVERIFY(!Form1->Image1->isHidden());
+        const QImage& picture = Form1->Image1->picture();
+        QCOMPARE(picture.size(), QSize(3, 2));
+        QCOMPARE(picture.pixelColor(0, 0), QColor(255, 0, 0));
+        QCOMPARE(Form1->Label3->text(), QStringLiteral("de_dust2"));
+        QCOMPARE(Form1->Label4->text(), QStringLiteral("3 x 2"));
+        QCOMPARE(Form1->Label18->text(), QStringLiteral("7. March 2001 09:05:02"));
+        QVERIFY(Form1->BitBtn3->isEnabled());
+        QVERIFY(Form1->BitBtn7->isEnabled());
+        QVERIFY(Form1->Button2->isEnabled());
+        QVERIFY(messages_.calls().empty());
+    }
+
+    void previewOfAnUnmarkedFocusStopsEarly()
+    {
+        shot("a.bmp", 3, 2);
+        shot("b.bmp", 5, 4);
+        Form1->FormActivate();
+        clickRow(0);
+        // Ctrl+click on the previewed entry unmarks it; the focus stays on it.
+        QTest::mouseClick(Form1->FileListBox1->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(0));
+        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral(".."));
+        QVERIFY(Form1->Label1->isHidden());
+        QVERIFY(!Form1->Image1->isHidden());
+        QCOMPARE(Form1->Image1->picture().size(), QSize(3, 2));
+        QCOMPARE(Form1->Label4->text(), QStringLiteral("3 x 2"));
+
+        // After Unselect all nothing is enabled by a preview that stops.
+        Form1->Button7Click();
+        Form1->FileListBox1Click();
+        QVERIFY(Form1->Label1->isHidden());
+        QVERIFY(!Form1->Image1->isHidden());
+        QCOMPARE(Form1->Image1->picture().size(), QSize(3, 2));
+        QCOMPARE(Form1->Label4->text(), QString());
+        QVERIFY(!Form1->BitBtn3->isEnabled());
+        QVERIFY(!Form1->BitBtn7->isEnabled());
+        QVERIFY(messages_.calls().empty());
+    }
+
+    void aBrokenScreenshotKeepsThePreviousPicture()
+    {
+        shot("a.bmp", 3, 2);
+        vistrel::test::writeFile(bytes(hl_ + QStringLiteral("/b.bmp")), "BM not really a bitmap");
+        Form1->FormActivate();
+        clickRow(0);
+        Form1->Button7Click();
+        clickRow(1);
+
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        QCOMPARE(messages_.calls().front().icon, MessageIcon::Error);
+        QCOMPARE(messages_.calls().front().title, Application::title());
+        QVERIFY(!Form1->Image1->isHidden());
+        QCOMPARE(Form1->Image1->picture().size(), QSize(3, 2));
+        QVERIFY(Form1->Label1->isHidden());
+        QCOMPARE(Form1->Label3->text(), QString());
+        QCOMPARE(Form1->Label4->text(), QString());
+        // Step 3 came before the failure.
+        QVERIFY(Form1->BitBtn3->isEnabled());
+        QVERIFY(Form1->BitBtn7->isEnabled());
+        QVERIFY(Form1->Button2->isEnabled());
+    }
+
+    void selectAllUnselectAllAndRefresh()
+    {
+        shot("a.bmp");
+        shot("b.bmp");
+        Form1->FormActivate();
+        clickRow(0);
+        const QString map = Form1->Label3->text();
+
+        Form1->Button6->click();
+        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("xx"));
+        QVERIFY(Form1->BitBtn3->isEnabled() && Form1->BitBtn7->isEnabled());
+        QCOMPARE(Form1->Label3->text(), map);
+        QVERIFY(!Form1->Image1->isHidden());
+
+        Form1->Button7->click();
+        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral(".."));
+        QVERIFY(!Form1->BitBtn3->isEnabled() && !Form1->BitBtn7->isEnabled());
+        QVERIFY(Form1->Image1->isHidden());
+        QVERIFY(!Form1->Label1->isHidden());
+        QCOMPARE(Form1->Label3->text(), QString());
+
+        clickRow(1);
+        shot("c.bmp");
+        Form1->Button3->click();
+        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("..."));
+        QVERIFY(!Form1->BitBtn3->isEnabled() && !Form1->BitBtn7->isEnabled());
+        QVERIFY(Form1->Image1->isHidden());
+        QVERIFY(!Form1->Label1->isHidden());
+        QCOMPARE(Form1->Label4->text(), QString());
+    }
+
+    // Export and deletion
+
+    void exportSelectedWritesTheMarkedScreenshots()
+    {
+        shot("a.bmp");
+        shot("b.bmp");
+        shot("c.bmp");
+        Form1->FormActivate();
+        clickRow(0);
+        QTest::mouseClick(Form1->FileListBox1->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(2));
+
+        Form1->BitBtn3->click();
+
+        QVERIFY(messages_.calls().empty());
+        QCOMPARE(QDir(out_).entryList(QDir::Files),
+                 QStringList({"a(7-March-2001_09-05-02).jpg", "c(7-March-2001_09-05-02).jpg"}));
+        QFile jpeg(out_ + QStringLiteral("/a(7-March-2001_09-05-02).jpg"));
+        QVERIFY(jpeg.open(QIODevice::ReadOnly));
+        QCOMPARE(jpeg.read(2), QByteArray("\xFF\xD8"));
+        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  2 Screenshots have been exported"));
+        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("..."));
+        QVERIFY(!Form1->BitBtn3->isEnabled() && !Form1->BitBtn7->isEnabled());
+        QVERIFY(Form1->BitBtn4->isEnabled());
+        QCOMPARE(Form1->Gauge1->maximum(), 0);
+        QCOMPARE(Form1->Gauge1->percent(), 0);
+        QVERIFY(Form1->Image1->isHidden());
+        QVERIFY(!Form1->Label1->isHidden());
+        QCOMPARE(QDir(hl_).entryList(QDir::Files).size(), 3);
+
+        // The count goes on until the next activation, which starts it again
+        // but leaves the text until the next export writes it.
+        Form1->Button6->click();
+        Form1->BitBtn3->click();
+        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  5 Screenshots have been exported"));
+        Form1->FormActivate();
+        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  5 Screenshots have been exported"));
+        clickRow(1);
+        Form1->BitBtn3->click();
+        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  1 Screenshots have been exported"));
+    }
+
+    void aFailedExportShowsItsBoxAndDeletesNothing_data()
+    {
+        QTest::addColumn<bool>("outputMissing");
+        QTest::addColumn<QString>("counted");
+        QTest::newRow("output folder missing") << true << "  1 Screenshots have been exported";
+        // The last entry is exported first; the broken one stops the batch.
+        QTest::newRow("a broken screenshot") << false << "  2 Screenshots have been exported";
+    }
+    void aFailedExportShowsItsBoxAndDeletesNothing()
+    {
+        QFETCH(bool, outputMissing);
+        QFETCH(QString, counted);
+        shot("a.bmp");
+        vistrel::test::writeFile(bytes(hl_ + QStringLiteral("/b.bmp")), outputMissing ? bmpBytes(2, 2) : "BM broken");
+        shot("c.bmp");
+        if (outputMissing)
+            Form1->Memo2.setLine(0, bytes(dir_->filePath(QStringLiteral("gone"))));
+        messages_.queueAnswer(MessageAnswer::No);
+        Form1->FormActivate();
+        messages_.clear();
+        Form1->CheckBox2->setChecked(true);
+        Form1->Button6->click();
+
+        Form1->BitBtn3->click();
+
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        const auto& box = messages_.calls().front();
+        QCOMPARE(box.title, QStringLiteral("Error (Invalid Output-Directory)"));
+        QCOMPARE(box.text,
+                 QStringLiteral("The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!"));
+        QCOMPARE(box.icon, MessageIcon::Error);
+        QCOMPARE(box.buttons, MessageButtons::Ok);
+        QCOMPARE(QDir(hl_).entryList(QDir::Files), QStringList({"a.bmp", "b.bmp", "c.bmp"}));
+        QCOMPARE(Form1->StatusBar1->panelText(2), counted);
+        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("..."));
+        QVERIFY(Form1->BitBtn4->isEnabled());
+        QCOMPARE(Form1->Gauge1->percent(), 0);
+    }
+
+    void exportAllWithDeleteTakesExactlyTheExportedScreenshots()
+    {
+        shot("a.bmp");
+        // Same name and second: both pictures must survive their screenshots.
+        shot("b.1.bmp");
+        shot("b.2.bmp");
+        shot("keep.bmp");
+        QVERIFY(QFile::setPermissions(hl_ + QStringLiteral("/keep.bmp"), QFile::ReadOwner | QFile::ReadGroup));
+        shot(".hidden.bmp");
+        vistrel::test::writeFile(bytes(hl_ + QStringLiteral("/notes.txt")), "not a screenshot");
+        Form1->FormActivate();
+        Form1->CheckBox2->setChecked(true);
+
+        Form1->BitBtn4->click();
+
+        QVERIFY(messages_.calls().empty());
+        QCOMPARE(QDir(out_).entryList(QDir::Files),
+                 QStringList({"a(7-March-2001_09-05-02).jpg", "b(7-March-2001_09-05-02) (2).jpg",
+                              "b(7-March-2001_09-05-02).jpg", "keep(7-March-2001_09-05-02).jpg"}));
+        // The write-protected screenshot was exported but stays.
+        QCOMPARE(QDir(hl_).entryList(QDir::Files | QDir::Hidden), QStringList({".hidden.bmp", "keep.bmp", "notes.txt"}));
+        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  4 Screenshots have been exported"));
+        QVERIFY(Form1->BitBtn4->isEnabled());
+        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("."));
+    }
+
+    void exportAllReportsAListThatCannotBeReadAgain()
+    {
+        // The Half-Life folder is moved away once the batch has converted
+        // everything: the deletion cannot read the list again, which Export
+        // selected reports, and neither can Export all's last reading, which
+        // it reports itself. The screenshots are all still there.
+        shot("a.bmp");
+        shot("b.bmp");
+        Form1->FormActivate();
+        Form1->showForm();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        Form1->CheckBox2->setChecked(true);
+        const QString moved = dir_->filePath(QStringLiteral("moved"));
+        bool started = false;
+        OnPaint batchEnd(Form1->Gauge1, [&] {
+            if (Form1->Gauge1->maximum() > 0)
+                started = true;
+            else if (started && !QFile::exists(moved))
+                QVERIFY(QDir().rename(hl_, moved));
+        });
+
+        Form1->BitBtn4->click();
+
+        QCOMPARE(QDir(moved).entryList(QDir::Files), QStringList({"a.bmp", "b.bmp"}));
+        QCOMPARE(QDir(out_).entryList(QDir::Files).size(), 2);
+        QCOMPARE(messages_.calls().size(), size_t(2));
+        QCOMPARE(messages_.calls()[0].text,
+                 QStringLiteral("The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!"));
+        QCOMPARE(messages_.calls()[1].text,
+                 QStringLiteral("The files could not be exported! May be the Output-folder does not exist any more!"));
+        QCOMPARE(messages_.calls()[1].title, QStringLiteral("Error (Invalid Output-Directory)"));
+        QVERIFY(Form1->BitBtn4->isEnabled());
+    }
+
+    void exportAllOnAnEmptyListDoesNothing()
+    {
+        Form1->FormActivate();
+        Form1->CheckBox2->setChecked(true);
+        Form1->BitBtn4Click();
+        QVERIFY(messages_.calls().empty());
+        QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
+        QVERIFY(Form1->BitBtn4->isEnabled());
+        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  0 Screenshots have been exported"));
+    }
+
+    void deleteSelectedTakesTheMarkedFilesAndClearsThePreview()
+    {
+        shot("a.bmp");
+        shot("b.bmp");
+        Form1->FormActivate();
+        clickRow(1);
+        Form1->BitBtn7->click();
+        QVERIFY(messages_.calls().empty());
+        QCOMPARE(QDir(hl_).entryList(QDir::Files), QStringList({"a.bmp"}));
+        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        QVERIFY(Form1->Image1->isHidden());
+        QVERIFY(!Form1->Label1->isHidden());
+        QCOMPARE(Form1->Label3->text(), QString());
+        QVERIFY(!Form1->BitBtn3->isEnabled() && !Form1->BitBtn7->isEnabled());
+    }
+
+    // Routes and keys
+
+    void menuEntriesRunTheCommandsOfDisabledButtons()
+    {
+        shot("a.bmp");
+        Form1->FormActivate();
+        Form1->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        for (QPushButton* b : {Form1->BitBtn1, Form1->BitBtn5, Form1->BitBtn6, Form1->Button2, Form1->Button3})
+            b->setEnabled(false);
+        Form1->Timer2.stop();
+
+        Form1->Automaticexport1->trigger();
+        QTest::keyClick(Form1, Qt::Key_F1);
+        QTest::keyClick(Form1, Qt::Key_F2);
+        QCOMPARE(modalRuns_, (std::vector<Form*>{Form5, Form9, Form6}));
+
+        shot("b.bmp");
+        QTest::keyClick(Form1, Qt::Key_F5);
+        QCOMPARE(Form1->FileListBox1->files().count(), 2);
+
+        // The double click runs "Full view" with whatever the preview holds.
+        QTest::mouseDClick(Form1->FileListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(0));
+        QVERIFY(Form3->isVisible());
+        Form3->hideForm();
+
+        Form1->ChancheHalfLifeDirectory1->trigger();
+        QVERIFY(Form2->isVisible());
+        QVERIFY(!Form2->isModalRunning());
+
+        Form1->BitBtn2->setEnabled(false);
+        Form1->File1->trigger();
+        QVERIFY(app_->terminated());
+        QCOMPARE(QFile::exists(settingsPath_), true);
+    }
+
+    void escapeAndEnter()
+    {
+        shot("a.bmp");
+        Form1->FormActivate();
+        Form1->Timer2.stop();
+        Form1->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QSignalSpy stop(Form1->BitBtn8, &QPushButton::clicked);
+        QSignalSpy automatic(Form1->BitBtn1, &QPushButton::clicked);
+        QSignalSpy exportSelected(Form1->BitBtn3, &QPushButton::clicked);
+        QSignalSpy selectAll(Form1->Button6, &QPushButton::clicked);
+
+        // Esc: the stop button while it is enabled, else the automatic export.
+        Form1->BitBtn8->setEnabled(true);
+        QTest::keyClick(Form1->FileListBox1, Qt::Key_Escape);
+        QCOMPARE(stop.count(), 1);
+        QCOMPARE(automatic.count(), 0);
+        Form1->BitBtn8->setEnabled(false);
+        QTest::keyClick(Form1->FileListBox1, Qt::Key_Escape);
+        QCOMPARE(automatic.count(), 1);
+        QCOMPARE(modalRuns_, std::vector<Form*>{Form5});
+        Form1->BitBtn1->setEnabled(false);
+        QTest::keyClick(Form1->FileListBox1, Qt::Key_Escape);
+        QCOMPARE(stop.count() + automatic.count(), 2);
+        QCOMPARE(modalRuns_.size(), size_t(1));
+
+        // Enter: the default button from a control that is no push button,
+        // the focused push button itself otherwise.
+        Form1->CheckBox2->setFocus();
+        Form1->BitBtn3->setEnabled(true);
+        QTest::keyClick(Form1->CheckBox2, Qt::Key_Return);
+        QCOMPARE(exportSelected.count(), 1);
+        Form1->BitBtn3->setEnabled(false);
+        QTest::keyClick(Form1->CheckBox2, Qt::Key_Return);
+        QCOMPARE(exportSelected.count(), 1);
+        Form1->BitBtn3->setEnabled(true);
+        Form1->Button6->setFocus();
+        QTest::keyClick(Form1->Button6, Qt::Key_Return);
+        QCOMPARE(selectAll.count(), 1);
+        QCOMPARE(exportSelected.count(), 1);
+
+        // The underlined letter: alone on a push button, with Alt anywhere.
+        QTest::keyClick(Form1->Button6, Qt::Key_H);
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QTest::keyClick(Form1->FileListBox1, Qt::Key_A, Qt::AltModifier);
+        // Qt presses a button for its mnemonic with a short animation.
+        QTRY_COMPARE(modalRuns_, (std::vector<Form*>{Form5, Form9, Form6}));
+    }
+
+private:
+    // A 24-bit screenshot in the Half-Life folder, last written on 7 March
+    // 2001 at 09:05:03; its top left pixel is red.
+    void shot(const char* name, int width = 2, int height = 2)
+    {
+        const std::string path = bytes(hl_ + QLatin1Char('/') + QString::fromLatin1(name));
+        vistrel::test::writeFile(path, bmpBytes(width, height));
+        const utimbuf times{march7(), march7()};
+        QVERIFY(::utime(path.c_str(), &times) == 0);
+    }
+
+    static std::string bmpBytes(int width, int height)
+    {
+        std::vector<std::uint8_t> bgr(static_cast<std::size_t>(width * height * 3), 0x80);
+        bgr[0] = 0;
+        bgr[1] = 0;
+        bgr[2] = 255;
+        return vistrel::test::makeBmp24(width, height, bgr);
+    }
+
+    QPoint rowPoint(int row) const
+    {
+        return QPoint(20, row * Form1->FileListBox1->rowHeight() + 8);
+    }
+
+    void clickRow(int row)
+    {
+        QTest::mouseClick(Form1->FileListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
+    }
+
+    FakeMessageService messages_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString hl_;
+    QString out_;
+    QString settingsPath_;
+    std::unique_ptr<Application> app_;
+    QTimer modalWatch_;
+    std::set<Form*> closing_;
+    std::vector<Form*> modalRuns_;
+};
+
+int runMainWindowTest(int argc, char** argv)
+{
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowTest.moc"
