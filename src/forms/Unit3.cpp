@@ -101,9 +101,9 @@ QSize TForm3::maximumClientSize() const
 
 void TForm3::limitSizeToScreen()
 {
-    // The client area may grow to the screen's size with the picture's bars
-    // beside it, the frame lying outside; window managers would otherwise
-    // stop the whole window at about the screen's size.
+    // By hand the window grows until its client area covers the screen, the
+    // picture's bars beside it and the frame outside, as the fitting does,
+    // and no further. Renewed at every activation, as the screen may change.
     if (vistrel::ui::keepsSizeLimits())
         setMaximumSize(maximumClientSize());
 }
