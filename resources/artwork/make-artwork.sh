@@ -2,6 +2,8 @@
 # Makes the splash picture and the program icons with ImageMagick 6. The
 # results are committed; run this again only to change the artwork.
 #   splash.jpg            350 x 217, baseline JPEG, 24-bit colour
+#   about.jpg             257 x 257, baseline JPEG, 24-bit colour
+#   flag-uk.png, flag-de.png  42 x 21, 256 colours (the help window's buttons)
 #   ../icons/vistrel-32.png   32 x 32, 16 colours (the application icon)
 #   ../icons/vistrel-128.png  128 x 128 (for the desktop's icon theme)
 set -euo pipefail
@@ -38,6 +40,54 @@ convert "$tmp/glow.png" "$tmp/grid.png" -composite "$tmp/scan.png" -composite \
     -gravity southwest -font "$condensed" -pointsize 10 -fill '#9aa0a6' -annotate +10+26 'Version 1.0' \
     -strip -interlace none -sampling-factor 2x2 -quality 90 -type TrueColor "JPEG:splash.jpg"
 
+# About picture: 257 x 257, baseline JPEG. A corridor of a research base seen
+# down its length, a lit doorway at its end, crates on the floor, the name
+# above and the version below.
+convert -size 257x257 gradient:'#1b2430'-'#07090c' \
+    -fill '#101317' -draw "polygon 0,0 257,0 158,100 98,100" \
+    -fill '#262d36' -draw "polygon 0,0 98,100 98,146 0,257" \
+    -fill '#222830' -draw "polygon 257,0 158,100 158,146 257,257" \
+    -fill '#171b20' -draw "polygon 0,257 98,146 158,146 257,257" \
+    -stroke '#323a44' -draw "line 0,128 98,123 line 257,128 158,123" -stroke none \
+    "$tmp/about-room.png"
+# Floor tiles: lines running to the vanishing point at (128, 122), and cross
+# lines closing up toward the doorway; kept to the floor by its outline.
+convert -size 257x257 xc:none -stroke '#3a434e' -strokewidth 1 \
+    -draw "$(awk 'BEGIN { for (x = -320; x <= 576; x += 64) printf "line %d,257 %.1f,146 ", x, x + (128 - x) * 111 / 135 }')" \
+    -draw "$(for y in 149 153 159 168 181 200 227; do printf 'line 0,%d 257,%d ' "$y" "$y"; done)" \
+    \( -size 257x257 xc:none -fill white -draw "polygon 0,257 98,146 158,146 257,257" \) \
+    -compose DstIn -composite "$tmp/about-floor.png"
+# Wall lamps in amber, smaller toward the doorway, and the doorway's glow
+# with a figure standing in it.
+convert "$tmp/about-room.png" "$tmp/about-floor.png" -composite \
+    -fill "$amber" \
+    -draw "polygon 6,40 30,56 30,62 6,48" -draw "polygon 52,78 66,87 66,90 52,83" -draw "polygon 80,94 88,99 88,101 80,97" \
+    -draw "polygon 251,40 227,56 227,62 251,48" -draw "polygon 205,78 191,87 191,90 205,83" -draw "polygon 177,94 169,99 169,101 177,97" \
+    \( -size 257x257 xc:none -fill '#ffb347' -draw "rectangle 104,104 152,146" -blur 0x14 \) -compose screen -composite -compose over \
+    -fill '#ffe2b0' -draw "rectangle 108,106 148,146" \
+    -fill '#2b1f12' -draw "rectangle 124,119 132,146" -draw "circle 128,114 128,110" \
+    -draw "polygon 120,120 124,119 124,134 121,134" -draw "polygon 136,120 132,119 132,134 135,134" \
+    "$tmp/about-lit.png"
+# Two stacked crates on the left and one on the right.
+crate() {
+    local x=$1 y=$2 s=$3 d=$4
+    printf 'fill #5a4326 polygon %d,%d %d,%d %d,%d %d,%d ' $x $y $((x + s)) $y $((x + s)) $((y + s)) $x $((y + s))
+    printf 'fill #6e5331 polygon %d,%d %d,%d %d,%d %d,%d ' $x $y $((x + d)) $((y - d)) $((x + s + d)) $((y - d)) $((x + s)) $y
+    printf 'fill #41301b polygon %d,%d %d,%d %d,%d %d,%d ' $((x + s)) $y $((x + s + d)) $((y - d)) $((x + s + d)) $((y + s - d)) $((x + s)) $((y + s))
+    printf 'stroke #2a1e10 fill none rectangle %d,%d %d,%d line %d,%d %d,%d line %d,%d %d,%d stroke none ' \
+        $((x + 3)) $((y + 3)) $((x + s - 3)) $((y + s - 3)) $((x + 3)) $((y + 3)) $((x + s - 3)) $((y + s - 3)) \
+        $((x + s - 3)) $((y + 3)) $((x + 3)) $((y + s - 3))
+}
+convert "$tmp/about-lit.png" -draw "$(crate 14 200 44 10)$(crate 24 162 36 8)$(crate 196 206 38 8)" \
+    \( -size 257x257 radial-gradient:'#00000000'-'#000000a0' \) -composite \
+    \( -size 257x257 xc:none -gravity north -font "$bold" -pointsize 46 -fill "$amber" \
+       -annotate +0+18 'Vistrel' -blur 0x5 \) -compose screen -composite -compose over \
+    -gravity north -font "$bold" -pointsize 46 -fill '#ffd9a0' -stroke '#6b3300' -strokewidth 1 \
+    -annotate +0+18 'Vistrel' -stroke none \
+    -font "$condensed" -pointsize 11 -fill '#d0d4d8' -annotate +0+72 'SCREENSHOT MANAGER' \
+    -gravity south -font "$bold" -pointsize 13 -fill "$amber" -annotate +0+8 'Version 1.0' \
+    -strip -interlace none -sampling-factor 2x2 -quality 90 -type TrueColor "JPEG:about.jpg"
+
 # Icon: the name in block letters over two rows, amber on near-black.
 icon() {
     local size=$1 out=$2 pt1=$3 pt2=$4
@@ -51,3 +101,25 @@ icon 32 "$tmp/icon32.png" 14 10
 convert "$tmp/icon32.png" -dither None -colors 16 -strip PNG8:../icons/vistrel-32.png
 icon 128 "$tmp/icon128.png" 54 42
 convert "$tmp/icon128.png" -depth 8 -strip ../icons/vistrel-128.png
+
+# Flags of the help window's language buttons, 42 x 21 with 256 colours, drawn
+# eight times larger and scaled down so that the diagonals are smooth.
+scale=8
+# Points given in the 60 x 30 units the flag of the United Kingdom is laid
+# out in, printed as canvas coordinates.
+pts() { awk -v s="$scale" -v w=42 '{ for (i = 1; i <= NF; i += 2) printf "%.1f,%.1f ", $i * s * w / 60, $(i + 1) * s * w / 60 }' <<<"$*"; }
+uk_w=$((42 * scale)) uk_h=$((21 * scale))
+u=$(awk -v s="$scale" 'BEGIN { printf "%.2f", s * 42 / 60 }')
+convert -size "${uk_w}x${uk_h}" xc:'#012169' -fill none -stroke white \
+    -strokewidth "$(awk -v u="$u" 'BEGIN { print 6 * u }')" \
+    -draw "line $(pts 0 0) $(pts 60 30)" -draw "line $(pts 0 30) $(pts 60 0)" \
+    -stroke none -fill '#c8102e' \
+    -draw "polygon $(pts 0 0 30 15 29.106 16.789 -0.894 1.789)" \
+    -draw "polygon $(pts 30 15 60 30 60.894 28.211 30.894 13.211)" \
+    -draw "polygon $(pts 30 15 60 0 59.106 -1.789 29.106 13.211)" \
+    -draw "polygon $(pts 0 30 30 15 30.894 16.789 0.894 31.789)" \
+    -fill white -draw "rectangle $(pts 25 0 35 30)" -draw "rectangle $(pts 0 10 60 20)" \
+    -fill '#c8102e' -draw "rectangle $(pts 27 0 33 30)" -draw "rectangle $(pts 0 12 60 18)" \
+    -filter Box -resize 42x21! -colors 256 -strip PNG8:flag-uk.png
+convert -size 42x7 xc:black -size 42x7 xc:'#dd0000' -size 42x7 xc:'#ffce00' -append \
+    -strip PNG8:flag-de.png

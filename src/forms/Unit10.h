@@ -1,4 +1,4 @@
-// Credits window.
+// Credits window: a borderless, green-trimmed box with the authors' credits.
 #pragma once
 
 #include "toolkit/Form.h"
@@ -8,6 +8,10 @@ class TForm10 : public vistrel::ui::Form, public Ui::TForm10 {
     Q_OBJECT
 public:
     TForm10();
+
+public slots:
+    void FlatButton1Click();
+    void FlatButton2Click();
 };
 
 extern TForm10* Form10;

@@ -1,5 +1,16 @@
 #include "forms/Unit3.h"
 
+#include "forms/Unit1.h"
+#include "toolkit/ErrorBox.h"
+#include "toolkit/WindowSystem.h"
+
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <cmath>
+
 TForm3* Form3 = nullptr;
 
 TForm3::TForm3()
@@ -12,7 +23,97 @@ TForm3::TForm3()
     move(314, 361);
 }
 
-void TForm3::OpenFullView(const QImage&, const QString&)
+void TForm3::OpenFullView(const QImage& picture, const QString& caption)
 {
+    // A deep copy: whatever the preview does to its picture later stays there.
+    picture_ = picture.copy();
+    // The pixmap carries the screen's pixel ratio, so that a high-density
+    // screen shows it pixel for pixel instead of enlarged.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap = QPixmap::fromImage(picture_);
+    pixmap.setDevicePixelRatio(ratio);
+    Image1->setPixmap(pixmap);
+    setScrollRange(picture_.size());
+    // A larger picture shows its top-left part first.
+    ScrollArea->horizontalScrollBar()->setValue(0);
+    ScrollArea->verticalScrollBar()->setValue(0);
+
+    setWindowTitle(caption);
     showForm();
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+void TForm3::setScrollRange(QSize range)
+{
+    scrollRange_ = range;
+    // The picture box fills the client area and grows to the range, so the
+    // scroll bars pan over it; the range is kept in device pixels.
+    const qreal ratio = devicePixelRatioF();
+    const QSize extent(static_cast<int>(std::ceil(range.width() / ratio)),
+                       static_cast<int>(std::ceil(range.height() / ratio)));
+    Image1->setMinimumSize(extent);
+    // A picture larger than the screen needs its bar at every size the window
+    // can take; the fitted window keeps such bars beside the screen.
+    const QSize screenSize = screen() != nullptr ? screen()->size() : QSize();
+    ScrollArea->setHorizontalScrollBarPolicy(extent.width() > screenSize.width() ? Qt::ScrollBarAlwaysOn
+                                                                                  : Qt::ScrollBarAsNeeded);
+    ScrollArea->setVerticalScrollBarPolicy(extent.height() > screenSize.height() ? Qt::ScrollBarAlwaysOn
+                                                                                  : Qt::ScrollBarAsNeeded);
+}
+
+void TForm3::FormActivate()
+{
+    limitSizeToScreen();
+    fit_ = !fit_;
+    if (!fit_)
+        return;
+    // The part of the window that shows the picture goes onto the screen's
+    // top-left corner at the screen's size. Qt places the frame around the
+    // client area, so frame and title bar lie off the screen, and the scroll
+    // bars of a larger picture are put beside it, off the screen too.
+    if (const QScreen* s = screen()) {
+        const QRect area = s->geometry();
+        setGeometry(QRect(area.topLeft(), area.size() + scrollBarSpace()));
+    }
+}
+
+QSize TForm3::scrollBarSpace() const
+{
+    // As the scroll area lays out its bars: each takes its width, plus the
+    // style's spacing where the style draws the frame around the content only.
+    int spacing = 0;
+    if (ScrollArea->style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, ScrollArea))
+        spacing = ScrollArea->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, ScrollArea);
+    const int right = ScrollArea->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
+                          ? ScrollArea->verticalScrollBar()->sizeHint().width() + spacing
+                          : 0;
+    const int bottom = ScrollArea->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
+                           ? ScrollArea->horizontalScrollBar()->sizeHint().height() + spacing
+                           : 0;
+    return {right, bottom};
+}
+
+QSize TForm3::maximumClientSize() const
+{
+    const QScreen* s = screen();
+    return s != nullptr ? s->size() + scrollBarSpace() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void TForm3::limitSizeToScreen()
+{
+    // By hand the window grows until its client area covers the screen, the
+    // picture's bars beside it and the frame outside, as the fitting does,
+    // and no further. Renewed at every activation, as the screen may change.
+    if (vistrel::ui::keepsSizeLimits())
+        setMaximumSize(maximumClientSize());
+}
+
+void TForm3::Image1Click()
+{
+    vistrel::ui::guarded([&] {
+        closeForm();
+        // Closing hands the focus back to the main window, whose activation
+        // step hides its preview; the full view was opened from that preview.
+        Form1->Image1->show();
+    });
 }

@@ -1,10 +1,13 @@
-// Full view: the previewed screenshot at its natural size, the client area covering the screen.
+// Full view: the previewed screenshot at its natural size, one picture pixel
+// to one screen pixel, in a window whose client area covers the screen while
+// its frame and title bar lie outside it.
 #pragma once
 
 #include "toolkit/Form.h"
 #include "ui_Unit3.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 class TForm3 : public vistrel::ui::Form, public Ui::TForm3 {
@@ -12,8 +15,33 @@ class TForm3 : public vistrel::ui::Form, public Ui::TForm3 {
 public:
     TForm3();
 
-    // Shows the picture in the full view, the caption being the main window's.
+    // Shows its own copy of the picture, the caption being the main window's.
     void OpenFullView(const QImage& picture, const QString& caption);
+
+    const QImage& picture() const { return picture_; }
+    // The scrollable extent in device pixels, as set by the last opening.
+    QSize scrollRange() const { return scrollRange_; }
+    // Flipped at every activation; the odd ones fit the window to the screen.
+    bool fitFlag() const { return fit_; }
+    // How large the user may make the client area: the screen, and beside it
+    // the scroll bars that the picture keeps at every size.
+    QSize maximumClientSize() const;
+
+    void FormActivate() override;
+
+public slots:
+    void Image1Click();
+
+private:
+    void setScrollRange(QSize range);
+    void limitSizeToScreen();
+    // The room taken by the scroll bars that a picture larger than the
+    // screen keeps at every size.
+    QSize scrollBarSpace() const;
+
+    QImage picture_;
+    QSize scrollRange_;
+    bool fit_ = false;
 };
 
 extern TForm3* Form3;

@@ -1,6 +1,21 @@
 #include "forms/Unit6.h"
 
+#include "forms/Unit10.h"
+#include "toolkit/ErrorBox.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/PictureImage.h"
+#include "toolkit/ShellOpenService.h"
+#include "toolkit/UserNameService.h"
+
 TForm6* Form6 = nullptr;
+
+namespace {
+
+// The product's address carries its scheme; the maker's is a bare host name.
+const QString productSite = QStringLiteral("http://www.vistrel.org/");
+const QString makerSite = QStringLiteral("www.brakmoor.net");
+
+} // namespace
 
 TForm6::TForm6()
 {
@@ -9,4 +24,39 @@ TForm6::TForm6()
     setupUi(this);
     setBorder(Border::SizeToolWin, SystemMenu);
     setPosition(Position::ScreenCenter);
+
+    Label3->setFont(vistrel::ui::dialogFont(24));
+    Label16->setFont(vistrel::ui::dialogFont(16));
+    // The labels take the size of their text.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->adjustSize();
+
+    vistrel::ui::guarded([&] { Image1->setPicture(vistrel::ui::loadJpeg(QStringLiteral(":/vistrel/about.jpg"))); });
+}
+
+void TForm6::FormActivate()
+{
+    Label22->setText(vistrel::ui::userNameService().userName());
+    Label22->adjustSize();
+}
+
+void TForm6::Label3Click()
+{
+    vistrel::ui::guarded([&] { Form10->showModal(); });
+}
+
+void TForm6::Label4Click()
+{
+    // Whether the desktop could open it is not reported.
+    vistrel::ui::guarded([&] { vistrel::ui::shellOpenService().open(productSite); });
+}
+
+void TForm6::Label1Click()
+{
+    vistrel::ui::guarded([&] { vistrel::ui::shellOpenService().open(makerSite); });
+}
+
+void TForm6::BitBtn1Click()
+{
+    vistrel::ui::guarded([&] { closeForm(); });
 }

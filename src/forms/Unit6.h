@@ -1,4 +1,5 @@
-// About window.
+// About window: the artwork, name, version and build date, the user's login
+// name, the notices, two web links, and the way to the credits.
 #pragma once
 
 #include "toolkit/Form.h"
@@ -8,6 +9,14 @@ class TForm6 : public vistrel::ui::Form, public Ui::TForm6 {
     Q_OBJECT
 public:
     TForm6();
+
+    void FormActivate() override;
+
+public slots:
+    void Label3Click();
+    void Label4Click();
+    void Label1Click();
+    void BitBtn1Click();
 };
 
 extern TForm6* Form6;

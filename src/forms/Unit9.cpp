@@ -1,12 +1,92 @@
 #include "forms/Unit9.h"
 
+#include "toolkit/Application.h"
+#include "toolkit/ErrorBox.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/MessageService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
 TForm9* Form9 = nullptr;
 
+std::function<QStringList()> TForm9::helpFolders = [] {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QStringList folders{programFolder};
+#ifdef VISTREL_DATADIR_FROM_BIN
+    // <prefix>/bin/Vistrel reads <prefix>/share/vistrel.
+    folders.append(QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(VISTREL_DATADIR_FROM_BIN)));
+#endif
+    return folders;
+};
+
+namespace {
+
+// The file's lines as the memo's text: the help files are UTF-8 and may have
+// been saved with Windows line ends.
+QString helpText(const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    text.remove(QLatin1Char('\r'));
+    // The last line's end starts no empty line of its own.
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
 TForm9::TForm9()
+    : Group1(new QButtonGroup(this))
 {
     // The form description holds the client area of a 428 x 406 window with
     // a small caption and sizing frame.
     setupUi(this);
     setBorder(Border::SizeToolWin, SystemMenu);
     setPosition(Position::ScreenCenter);
+
+    // Exclusive: the flag that is down stays down when pressed again.
+    Group1->addButton(SpeedButton1);
+    Group1->addButton(SpeedButton2);
+    Memo1->setFont(vistrel::ui::fixedFont());
+    Memo1->setPlainText(QStringLiteral("\n"));
+}
+
+void TForm9::FormActivate()
+{
+    loadHelpFile(QStringLiteral("ReadMe.txt"));
+    SpeedButton1->setChecked(true);
+}
+
+void TForm9::SpeedButton1Click()
+{
+    vistrel::ui::guarded([&] { loadHelpFile(QStringLiteral("ReadMe.txt")); });
+}
+
+void TForm9::SpeedButton2Click()
+{
+    vistrel::ui::guarded([&] { loadHelpFile(QStringLiteral("LiesMich.txt")); });
+}
+
+void TForm9::BitBtn1Click()
+{
+    vistrel::ui::guarded([&] { closeForm(); });
+}
+
+void TForm9::loadHelpFile(const QString& name)
+{
+    for (const QString& folder : helpFolders()) {
+        QFile file(QDir(folder).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            continue;
+        Memo1->setPlainText(helpText(bytes));
+        return;
+    }
+    vistrel::ui::messageService().show(vistrel::ui::Application::title(),
+                                       name + QStringLiteral(" not found in program-directory!"),
+                                       vistrel::ui::MessageIcon::None, vistrel::ui::MessageButtons::Ok);
 }

@@ -1,13 +1,38 @@
-// Help viewer: the English or German help file.
+// Help viewer: the English or German help file, chosen with two flag buttons.
 #pragma once
 
 #include "toolkit/Form.h"
 #include "ui_Unit9.h"
 
+#include <QButtonGroup>
+#include <QStringList>
+
+#include <functional>
+
 class TForm9 : public vistrel::ui::Form, public Ui::TForm9 {
     Q_OBJECT
 public:
     TForm9();
+
+    // The folders a help file is looked for in, first match first: the
+    // program's own folder, then the installed data folder. Tests point it
+    // into a folder of their own.
+    static std::function<QStringList()> helpFolders;
+
+    // The two flags: one of them down at most.
+    QButtonGroup* Group1;
+
+    void FormActivate() override;
+
+public slots:
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void BitBtn1Click();
+
+private:
+    // Replaces the text with the file's; tells the user when there is none
+    // and leaves the text as it was.
+    void loadHelpFile(const QString& name);
 };
 
 extern TForm9* Form9;

@@ -3,12 +3,29 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vistrel::ui {
 
 namespace {
+
+// A face that scales to any size.
+QString scalableFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& candidate : {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed"),
+                                         QStringLiteral("DejaVu Sans")}) {
+            if (installed.contains(candidate))
+                return candidate;
+        }
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    return family;
+}
 
 QString dialogFamily()
 {
@@ -20,13 +37,9 @@ QString dialogFamily()
             if (!families.isEmpty())
                 return families.front();
         }
-        const QStringList installed = QFontDatabase::families();
-        for (const QString& candidate : {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                                         QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")}) {
-            if (installed.contains(candidate))
-                return candidate;
-        }
-        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        if (QFontDatabase::families().contains(QStringLiteral("MS Sans Serif")))
+            return QStringLiteral("MS Sans Serif");
+        return scalableFamily();
     }();
     return family;
 }
@@ -64,6 +77,11 @@ QFont dialogFont(int pixelSize, bool bold)
     QFont font(bold ? boldFamily() : dialogFamily());
     font.setPixelSize(pixelSize);
     font.setBold(bold);
+    // "MS Sans Serif" is a bitmap font that comes in few sizes (Wine's in one):
+    // a size it does not have would be drawn in the nearest one it has, so
+    // large captions take the scalable stand-in.
+    if (std::abs(QFontInfo(font).pixelSize() - pixelSize) > 2)
+        font.setFamily(scalableFamily());
     return font;
 }
 

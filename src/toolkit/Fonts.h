@@ -1,6 +1,7 @@
 // The windows are laid out in pixels for an 8 point "MS Sans Serif" (11 pixels
 // high). A free font of that name ships with Wine; where it is missing a
-// sans-serif face of the same pixel size keeps the layouts readable.
+// sans-serif face of the same pixel size keeps the layouts readable, and it
+// also draws the sizes that the bitmap font lacks.
 #pragma once
 
 #include <QFont>

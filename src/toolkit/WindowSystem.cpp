@@ -5,10 +5,24 @@
 
 namespace vistrel::ui {
 
-bool hasStackingOrder()
+namespace {
+
+bool isHeadless()
 {
     const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+} // namespace
+
+bool hasStackingOrder()
+{
+    return !isHeadless();
+}
+
+bool keepsSizeLimits()
+{
+    return !isHeadless();
 }
 
 bool isBlockedByModal(const QWindow* window)

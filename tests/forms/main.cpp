@@ -1,5 +1,6 @@
 // Runs one suite of the window tests:
-//   vistrel_forms_tests toolkit|widgets|controls|forms|mainwindow|dialogs|autoexport|instance [Qt Test options]
+//   vistrel_forms_tests SUITE [Qt Test options]
+// CTest runs each suite as a test of its own (see the top-level CMakeLists.txt).
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -8,13 +9,32 @@
 #include <vector>
 
 int runToolkitTest(int argc, char** argv);
-int runFormsTest(int argc, char** argv);
-int runInstanceTest(int argc, char** argv);
 int runWidgetsTest(int argc, char** argv);
+int runViewerWidgetsTest(int argc, char** argv);
 int runControlsTest(int argc, char** argv);
-int runAutoExportTest(int argc, char** argv);
+int runFormsTest(int argc, char** argv);
 int runMainWindowTest(int argc, char** argv);
 int runDialogsTest(int argc, char** argv);
+int runAutoExportTest(int argc, char** argv);
+int runViewersTest(int argc, char** argv);
+int runInstanceTest(int argc, char** argv);
+
+namespace {
+
+struct Suite {
+    const char* name;
+    int (*run)(int, char**);
+};
+
+const Suite kSuites[] = {
+    {"toolkit", runToolkitTest},       {"widgets", runWidgetsTest},
+    {"viewerwidgets", runViewerWidgetsTest}, {"controls", runControlsTest},
+    {"forms", runFormsTest},           {"mainwindow", runMainWindowTest},
+    {"dialogs", runDialogsTest},       {"autoexport", runAutoExportTest},
+    {"viewers", runViewersTest},       {"instance", runInstanceTest},
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -27,30 +47,18 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(vistrel);
 
-    if (argc < 2) {
-        std::fputs("usage: vistrel_forms_tests toolkit|widgets|controls|forms|mainwindow|dialogs|autoexport|instance [Qt Test options]\n", stderr);
-        return 2;
+    if (argc >= 2) {
+        std::vector<char*> args(argv, argv + argc);
+        args.erase(args.begin() + 1);
+        for (const Suite& suite : kSuites) {
+            if (std::strcmp(argv[1], suite.name) == 0)
+                return suite.run(static_cast<int>(args.size()), args.data());
+        }
+        std::fprintf(stderr, "unknown suite '%s'\n", argv[1]);
     }
-    const char* suite = argv[1];
-    std::vector<char*> args(argv, argv + argc);
-    args.erase(args.begin() + 1);
-    const int n = static_cast<int>(args.size());
-    if (std::strcmp(suite, "toolkit") == 0)
-        return runToolkitTest(n, args.data());
-    if (std::strcmp(suite, "widgets") == 0)
-        return runWidgetsTest(n, args.data());
-    if (std::strcmp(suite, "forms") == 0)
-        return runFormsTest(n, args.data());
-    if (std::strcmp(suite, "controls") == 0)
-        return runControlsTest(n, args.data());
-    if (std::strcmp(suite, "autoexport") == 0)
-        return runAutoExportTest(n, args.data());
-    if (std::strcmp(suite, "mainwindow") == 0)
-        return runMainWindowTest(n, args.data());
-    if (std::strcmp(suite, "instance") == 0)
-        return runInstanceTest(n, args.data());
-    if (std::strcmp(suite, "dialogs") == 0)
-        return runDialogsTest(n, args.data());
-    std::fprintf(stderr, "unknown suite '%s'\n", suite);
+    std::fputs("usage: vistrel_forms_tests SUITE [Qt Test options]; suites:", stderr);
+    for (const Suite& suite : kSuites)
+        std::fprintf(stderr, " %s", suite.name);
+    std::fputs("\n", stderr);
     return 2;
 }

@@ -1,0 +1,407 @@
+// The full view, help, About and credits windows inside the program's own
+// set of windows: what each opening does, and how each window is left.
+#include "forms/Unit1.h"
+#include "forms/Unit10.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "forms/Unit4.h"
+#include "forms/Unit5.h"
+#include "forms/Unit6.h"
+#include "forms/Unit7.h"
+#include "forms/Unit8.h"
+#include "forms/Unit9.h"
+#include "toolkit/Application.h"
+#include "toolkit/FakeMessageService.h"
+#include "toolkit/FakeShellOpenService.h"
+#include "toolkit/FakeUserNameService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace vistrel::ui;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Runs `act` once `form` is the modal window on top, looking for two seconds
+// at most so that no timer outlives a test whose window never opened.
+void whenModal(QWidget* form, std::function<void()> act, int triesLeft = 200)
+{
+    QTimer::singleShot(10, [form, act = std::move(act), triesLeft]() mutable {
+        if (QApplication::activeModalWidget() == form)
+            act();
+        else if (triesLeft > 0)
+            whenModal(form, std::move(act), triesLeft - 1);
+    });
+}
+
+// Shows the form modally; `whileOpen` runs inside the modal run, and the test
+// fails if the form is still open after it.
+void runModal(Form* form, const std::function<void()>& whileOpen)
+{
+    bool ran = false;
+    bool leftOpen = false;
+    whenModal(form, [&] {
+        whileOpen();
+        ran = true;
+        // A check that failed in there returned early: end the run anyway.
+        leftOpen = form->modalResult() == mrNone;
+        if (leftOpen)
+            form->closeForm();
+    });
+    form->showModal();
+    QVERIFY(ran);
+    QVERIFY(!leftOpen);
+}
+
+QImage testPicture(int width, int height, QColor colour)
+{
+    QImage picture(width, height, QImage::Format_RGB888);
+    picture.fill(colour);
+    picture.setPixelColor(0, 0, Qt::red);
+    return picture;
+}
+
+} // namespace
+
+class ViewersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        setMessageService(&messages_);
+        setUserNameService(&userName_);
+        setShellOpenService(&opener_);
+        messages_.clear();
+        dir_ = std::make_unique<QTemporaryDir>();
+        const QString root = dir_->path();
+        TForm1::settingsFile = [root] { return QFile::encodeName(root + QStringLiteral("/Vistrel.ini")).toStdString(); };
+        QVERIFY(QDir(root).mkpath(QStringLiteral("program")));
+        QVERIFY(QDir(root).mkpath(QStringLiteral("share")));
+        programDir_ = dir_->filePath(QStringLiteral("program"));
+        dataDir_ = dir_->filePath(QStringLiteral("share"));
+        TForm9::helpFolders = [this] { return QStringList{programDir_, dataDir_}; };
+        createForms();
+    }
+    void cleanup()
+    {
+        app_.reset();
+        dir_.reset();
+        setMessageService(nullptr);
+        setUserNameService(nullptr);
+        setShellOpenService(nullptr);
+    }
+
+    // Full view
+
+    void fullViewShowsItsOwnCopyAtNaturalSize()
+    {
+        showMainWindow();
+        const QImage shown = testPicture(300, 200, Qt::darkCyan);
+        Form1->Image1->setPicture(shown);
+        Form1->Button2Click();
+
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(Form3->windowTitle(), Form1->windowTitle());
+        QCOMPARE(Form3->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowStates());
+        QCOMPARE(Form3->scrollRange(), QSize(300, 200));
+        QCOMPARE(Form3->Image1->pixmap().size(), QSize(300, 200));
+
+        // The preview moves on; the full view keeps what it was given.
+        Form1->Image1->setPicture(testPicture(40, 30, Qt::yellow));
+        QCOMPARE(Form3->picture(), shown);
+        QCOMPARE(Form3->Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB888), shown);
+    }
+
+    void fullViewFitsOnEveryOddActivation()
+    {
+        showMainWindow();
+        const QRect screen = Form3->screen()->geometry();
+        const QRect elsewhere(40, 50, 300, 200);
+        Form1->Image1->setPicture(testPicture(300, 200, Qt::darkCyan));
+
+        // Each opening after a click on the picture is the next activation;
+        // between openings the window is put elsewhere to see whether it moves.
+        const bool fits[] = {true, false, true, false};
+        for (int opening = 1; opening <= 4; ++opening) {
+            Form1->Button2Click();
+            const bool fitted = fits[opening - 1];
+            QCOMPARE(Form3->fitFlag(), fitted);
+            QCOMPARE(Form3->geometry(), fitted ? screen : elsewhere);
+            Form3->Image1Click();
+            QVERIFY(!Form3->isVisible());
+            Form3->setGeometry(elsewhere);
+        }
+
+        // Switching to the main window and back is an activation each way.
+        Form1->Button2Click(); // 5th: fits
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Form3->setGeometry(elsewhere);
+        Form3->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        QTRY_VERIFY(!Form3->fitFlag()); // 6th: stays
+        QCOMPARE(Form3->geometry(), elsewhere);
+    }
+
+    void largePictureCoversTheScreenWithTheScrollBarsBesideIt()
+    {
+        showMainWindow();
+        const QRect screen = Form3->screen()->geometry();
+        const QSize size = screen.size() + QSize(200, 100);
+        Form1->Image1->setPicture(testPicture(size.width(), size.height(), Qt::darkGreen));
+        Form1->Button2Click();
+
+        QCOMPARE(Form3->scrollRange(), size);
+        QWidget* viewport = Form3->ScrollArea->viewport();
+        QCOMPARE(QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size()), screen);
+        QCOMPARE(Form3->ScrollArea->horizontalScrollBar()->maximum(), 200);
+        QCOMPARE(Form3->ScrollArea->verticalScrollBar()->maximum(), 100);
+        // The top-left part first, even after the last picture was scrolled.
+        QCOMPARE(Form3->ScrollArea->horizontalScrollBar()->value(), 0);
+        // By hand the window grows no further than that.
+        QCOMPARE(Form3->maximumClientSize(), Form3->size());
+    }
+
+    void clickOnThePictureClosesAndBringsThePreviewBack()
+    {
+        showMainWindow();
+        Form1->Image1->setPicture(testPicture(300, 200, Qt::darkCyan));
+        Form1->Button2Click();
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        Form1->Image1->hide();
+
+        QTest::mouseClick(Form3->Image1, Qt::LeftButton, {}, QPoint(350, 250));
+        QVERIFY(!Form3->isVisible());
+        QVERIFY(!Form1->Image1->isHidden());
+        QCOMPARE(app_->activation().activeWindow(), Form1->windowHandle());
+
+        // The close box only hides the window and leaves the preview alone.
+        Form1->Button2Click();
+        Form1->Image1->hide();
+        Form3->close();
+        QVERIFY(!Form3->isVisible());
+        QVERIFY(Form1->Image1->isHidden());
+    }
+
+    void fullViewOfNoPicture()
+    {
+        showMainWindow();
+        Form1->Button2Click();
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(Form3->scrollRange(), QSize(0, 0));
+        QTest::mouseClick(Form3->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!Form3->isVisible());
+    }
+
+    // Help
+
+    void helpWithoutReadMe()
+    {
+        showMainWindow();
+        runModal(Form9, [] {
+            QCOMPARE(Form9->Memo1->toPlainText(), QStringLiteral("\n"));
+            QVERIFY(Form9->SpeedButton1->isChecked());
+            QVERIFY(!Form9->SpeedButton2->isChecked());
+            Form9->BitBtn1->click();
+        });
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        const auto& box = messages_.calls().front();
+        QCOMPARE(box.text, QStringLiteral("ReadMe.txt not found in program-directory!"));
+        QCOMPARE(box.title, Application::title());
+        QCOMPARE(box.icon, MessageIcon::None);
+        QCOMPARE(box.buttons, MessageButtons::Ok);
+    }
+
+    void helpFlagsChooseTheLanguage()
+    {
+        writeFile(programDir_ + QStringLiteral("/ReadMe.txt"), "English\r\nhelp\r\n");
+        showMainWindow();
+        runModal(Form9, [this] {
+            QCOMPARE(Form9->Memo1->toPlainText(), QStringLiteral("English\nhelp"));
+
+            // No German file: the German flag goes down over the English text.
+            Form9->SpeedButton2->click();
+            QCOMPARE(messages_.calls().size(), size_t(1));
+            QCOMPARE(messages_.calls().front().text, QStringLiteral("LiesMich.txt not found in program-directory!"));
+            QVERIFY(Form9->SpeedButton2->isChecked());
+            QVERIFY(!Form9->SpeedButton1->isChecked());
+            QCOMPARE(Form9->Memo1->toPlainText(), QStringLiteral("English\nhelp"));
+
+            // Pressed while it is down, a flag stays down and loads again.
+            writeFile(programDir_ + QStringLiteral("/LiesMich.txt"), "Deutsch\n");
+            Form9->SpeedButton2->click();
+            Form9->SpeedButton2->click();
+            QVERIFY(Form9->SpeedButton2->isChecked());
+            QCOMPARE(Form9->Memo1->toPlainText(), QStringLiteral("Deutsch"));
+            writeFile(programDir_ + QStringLiteral("/LiesMich.txt"), QString::fromUtf8("Grüße\n").toUtf8());
+            Form9->SpeedButton2->click();
+            QCOMPARE(Form9->Memo1->toPlainText(), QString::fromUtf8("Grüße"));
+            Form9->BitBtn1->click();
+        });
+        QCOMPARE(messages_.calls().size(), size_t(1));
+
+        // Reopened, it is English again whatever was chosen before.
+        runModal(Form9, [] {
+            QVERIFY(Form9->SpeedButton1->isChecked());
+            QVERIFY(!Form9->SpeedButton2->isChecked());
+            QCOMPARE(Form9->Memo1->toPlainText(), QStringLiteral("English\nhelp"));
+            Form9->close();
+        });
+    }
+
+    void helpFilesBesideTheProgramComeFirst_data()
+    {
+        QTest::addColumn<bool>("inProgramFolder");
+        QTest::addColumn<bool>("inDataFolder");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("both") << true << true << "beside the program";
+        QTest::newRow("installed copy") << false << true << "installed";
+    }
+    void helpFilesBesideTheProgramComeFirst()
+    {
+        QFETCH(bool, inProgramFolder);
+        QFETCH(bool, inDataFolder);
+        QFETCH(QString, shown);
+        if (inProgramFolder)
+            writeFile(programDir_ + QStringLiteral("/ReadMe.txt"), "beside the program");
+        if (inDataFolder)
+            writeFile(dataDir_ + QStringLiteral("/ReadMe.txt"), "installed");
+        showMainWindow();
+        runModal(Form9, [&] {
+            QCOMPARE(Form9->Memo1->toPlainText(), shown);
+            Form9->BitBtn1->click();
+        });
+        QVERIFY(messages_.calls().empty());
+    }
+
+    // About and credits
+
+    void aboutShowsTheUserAtEveryOpening()
+    {
+        showMainWindow();
+        userName_.setName(QStringLiteral("gfreeman"));
+        runModal(Form6, [] {
+            QCOMPARE(Form6->Label22->text(), QStringLiteral("gfreeman"));
+            Form6->BitBtn1->click();
+        });
+        // A user id without a name in the password database.
+        userName_.setName(QString());
+        runModal(Form6, [] {
+            QCOMPARE(Form6->Label22->text(), QString());
+            Form6->BitBtn1->click();
+        });
+        QCOMPARE(userName_.asked(), 2);
+    }
+
+    void aboutLinksOpenTheWebSites()
+    {
+        showMainWindow();
+        opener_.setResult(false);
+        runModal(Form6, [this] {
+            QTest::mouseClick(Form6->Label4, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(Form6->Label28, Qt::LeftButton, {}, QPoint(5, 5));
+            // A desktop that could not open them changes nothing.
+            QVERIFY(Form6->isVisible());
+            Form6->BitBtn1->click();
+        });
+        QCOMPARE(opener_.opened(), QStringList({QStringLiteral("http://www.vistrel.org/"),
+                                                QStringLiteral("www.brakmoor.net")}));
+        QVERIFY(messages_.calls().empty());
+    }
+
+    void creditsOpenFromTheProductNameAndCloseWithEitherButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("X") << "FlatButton1";
+        QTest::newRow("OK") << "FlatButton2";
+    }
+    void creditsOpenFromTheProductNameAndCloseWithEitherButton()
+    {
+        QFETCH(QString, button);
+        showMainWindow();
+        bool creditsWereUp = false;
+        runModal(Form6, [&] {
+            whenModal(Form10, [&] {
+                creditsWereUp = true;
+                Form10->findChild<QAbstractButton*>(button)->click();
+            });
+            QTest::mouseClick(Form6->Label3, Qt::LeftButton, {}, QPoint(5, 5));
+            // The About window goes on once the credits have closed.
+            QVERIFY(!Form10->isVisible());
+            QVERIFY(Form6->isVisible());
+            Form6->BitBtn1->click();
+        });
+        QVERIFY(creditsWereUp);
+    }
+
+    void creditsKeepTheirFixedLines()
+    {
+        const QStringList lines = Form10->FlatMemo1->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines[0], QStringLiteral(" "));
+        QCOMPARE(lines[5], QStringLiteral("                    Duration of development: 3 months"));
+        QCOMPARE(lines[6], QStringLiteral("                                [17/5/2001 - 3/8/2001]"));
+    }
+
+private:
+    void createForms()
+    {
+        app_ = std::make_unique<Application>();
+        app_->createForm(Form8);
+        app_->createForm(Form1);
+        app_->createForm(Form2);
+        app_->createForm(Form3);
+        app_->createForm(Form4);
+        app_->createForm(Form5);
+        app_->createForm(Form6);
+        app_->createForm(Form7);
+        app_->createForm(Form9);
+        app_->createForm(Form10);
+        // The splash stays out of the way; the main window is shown by hand.
+        Form8->Timer1->stop();
+    }
+
+    // The main window, with both directories set to folders that exist so
+    // that its activation step opens no dialog.
+    void showMainWindow()
+    {
+        Form1->Memo2.setLine(0, QFile::encodeName(dir_->path()).toStdString());
+        Form1->Memo2.setLine(1, QFile::encodeName(dir_->path()).toStdString());
+        Form1->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+
+    FakeMessageService messages_;
+    FakeUserNameService userName_;
+    FakeShellOpenService opener_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString programDir_;
+    QString dataDir_;
+    std::unique_ptr<Application> app_;
+};
+
+int runViewersTest(int argc, char** argv)
+{
+    ViewersTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ViewersTest.moc"
