@@ -110,7 +110,9 @@ private slots:
                                 "TForm10\tmain=TForm8"));
         // The loop shows the splash; its timer then shows the main window.
         QVERIFY2(copy.waitFor(QStringLiteral("shown\tTForm1")), qPrintable(copy.output()));
-        QCOMPARE(copy.linesStartingWith(QStringLiteral("shown\t")),
+        // With no settings the main window's first activation goes on to open
+        // the Half-Life directory dialog, which may already be on the list.
+        QCOMPARE(copy.linesStartingWith(QStringLiteral("shown\t")).mid(0, 2),
                  (QStringList{QStringLiteral("shown\tTForm8"), QStringLiteral("shown\tTForm1")}));
     }
 
