@@ -2,16 +2,7 @@
 // runs the event loop. The splash is created first and so is the
 // application's main window: the loop shows it, and closing it ends the
 // program.
-#include "forms/Unit1.h"
-#include "forms/Unit10.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
-#include "forms/Unit7.h"
-#include "forms/Unit8.h"
-#include "forms/Unit9.h"
+#include "forms/FormCreation.h"
 #include "toolkit/Application.h"
 
 #include <QApplication>
@@ -32,15 +23,6 @@ int VISTREL_ENTRY(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vistrel/MAINICON.png")));
 
     vistrel::ui::Application app;
-    app.createForm(Form8);
-    app.createForm(Form1);
-    app.createForm(Form2);
-    app.createForm(Form3);
-    app.createForm(Form4);
-    app.createForm(Form5);
-    app.createForm(Form6);
-    app.createForm(Form7);
-    app.createForm(Form9);
-    app.createForm(Form10);
+    createAllForms(app);
     return app.run();
 }

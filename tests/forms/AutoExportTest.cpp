@@ -3,6 +3,7 @@
 // timer's countdown, and ticks behind a failure box left open. The desktop
 // either has a tray or not; without one the main window is minimised instead
 // of hidden.
+#include "forms/FormCreation.h"
 #include "forms/MainWindowTray.h"
 #include "forms/Unit1.h"
 #include "forms/Unit10.h"
@@ -498,16 +499,7 @@ private:
             return tray_;
         });
         app_ = std::make_unique<Application>();
-        app_->createForm(Form8);
-        app_->createForm(Form1);
-        app_->createForm(Form2);
-        app_->createForm(Form3);
-        app_->createForm(Form4);
-        app_->createForm(Form5);
-        app_->createForm(Form6);
-        app_->createForm(Form7);
-        app_->createForm(Form9);
-        app_->createForm(Form10);
+        createAllForms(*app_);
         QVERIFY(tray_ != nullptr);
         QCOMPARE(abfTrayIcon1, static_cast<TrayIcon*>(tray_));
         QCOMPARE(tray_->parent(), static_cast<QObject*>(Form1));

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/FakeInstallPathSource.h"
 #include "core/SteamLibrarySource.h"
+#include "forms/FormCreation.h"
 #include "forms/DriveChange.h"
 #include "forms/Unit1.h"
 #include "forms/Unit10.h"
@@ -636,16 +637,7 @@ private:
     void createForms()
     {
         app_ = std::make_unique<Application>();
-        app_->createForm(Form8);
-        app_->createForm(Form1);
-        app_->createForm(Form2);
-        app_->createForm(Form3);
-        app_->createForm(Form4);
-        app_->createForm(Form5);
-        app_->createForm(Form6);
-        app_->createForm(Form7);
-        app_->createForm(Form9);
-        app_->createForm(Form10);
+        createAllForms(*app_);
         // Settings that the main window's own activation step accepts.
         Form1->Memo2.setLine(0, root_ + "/output");
         Form1->Memo2.setLine(1, root_ + "/shots");

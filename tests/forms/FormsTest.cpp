@@ -1,6 +1,7 @@
 // The windows created as the program creates them, with the settings file in
 // a folder of the test's own: start-up, the splash's hand-over, and the ways
 // the program ends.
+#include "forms/FormCreation.h"
 #include "forms/Unit1.h"
 #include "forms/Unit10.h"
 #include "forms/Unit2.h"
@@ -203,16 +204,7 @@ private:
     void createForms()
     {
         app_ = std::make_unique<Application>();
-        app_->createForm(Form8);
-        app_->createForm(Form1);
-        app_->createForm(Form2);
-        app_->createForm(Form3);
-        app_->createForm(Form4);
-        app_->createForm(Form5);
-        app_->createForm(Form6);
-        app_->createForm(Form7);
-        app_->createForm(Form9);
-        app_->createForm(Form10);
+        createAllForms(*app_);
     }
 
     FakeMessageService messages_;

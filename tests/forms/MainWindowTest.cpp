@@ -4,6 +4,7 @@
 // by the fake service; modal dialogs are noted and closed as they open.
 #include "../core/BmpWriter.h"
 #include "core/Export.h"
+#include "forms/FormCreation.h"
 #include "forms/Unit1.h"
 #include "forms/Unit10.h"
 #include "forms/Unit2.h"
@@ -111,16 +112,7 @@ private slots:
         TForm1::settingsFile = [this] { return bytes(settingsPath_); };
 
         app_ = std::make_unique<Application>();
-        app_->createForm(Form8);
-        app_->createForm(Form1);
-        app_->createForm(Form2);
-        app_->createForm(Form3);
-        app_->createForm(Form4);
-        app_->createForm(Form5);
-        app_->createForm(Form6);
-        app_->createForm(Form7);
-        app_->createForm(Form9);
-        app_->createForm(Form10);
+        createAllForms(*app_);
         Form1->Memo2.setLine(0, bytes(out_));
         Form1->Memo2.setLine(1, bytes(hl_));
 

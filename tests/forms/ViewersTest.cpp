@@ -1,5 +1,6 @@
 // The full view, help, About and credits windows inside the program's own
 // set of windows: what each opening does, and how each window is left.
+#include "forms/FormCreation.h"
 #include "forms/Unit1.h"
 #include "forms/Unit10.h"
 #include "forms/Unit2.h"
@@ -365,16 +366,7 @@ private:
     void createForms()
     {
         app_ = std::make_unique<Application>();
-        app_->createForm(Form8);
-        app_->createForm(Form1);
-        app_->createForm(Form2);
-        app_->createForm(Form3);
-        app_->createForm(Form4);
-        app_->createForm(Form5);
-        app_->createForm(Form6);
-        app_->createForm(Form7);
-        app_->createForm(Form9);
-        app_->createForm(Form10);
+        createAllForms(*app_);
         // The splash stays out of the way; the main window is shown by hand.
         Form8->Timer1->stop();
     }

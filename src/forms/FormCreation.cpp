@@ -1,0 +1,27 @@
+#include "forms/FormCreation.h"
+
+#include "forms/Unit1.h"
+#include "forms/Unit10.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "forms/Unit4.h"
+#include "forms/Unit5.h"
+#include "forms/Unit6.h"
+#include "forms/Unit7.h"
+#include "forms/Unit8.h"
+#include "forms/Unit9.h"
+#include "toolkit/Application.h"
+
+void createAllForms(vistrel::ui::Application& app)
+{
+    app.createForm(Form8);
+    app.createForm(Form1);
+    app.createForm(Form2);
+    app.createForm(Form3);
+    app.createForm(Form4);
+    app.createForm(Form5);
+    app.createForm(Form6);
+    app.createForm(Form7);
+    app.createForm(Form9);
+    app.createForm(Form10);
+}
