@@ -222,6 +222,11 @@ void SettingsText::load(const std::string& path)
             break;
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
+    loadBytes(bytes);
+}
+
+void SettingsText::loadBytes(std::string_view bytes)
+{
     std::string text = withCrLf(bytes);
     // With fewer than two lines the Half-Life directory would have no line to
     // be stored in, and the program would ask for it at every activation.

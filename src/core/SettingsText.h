@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vistrel {
 
@@ -29,6 +30,8 @@ public:
     // directory can always be stored. Throws Error when the file cannot be
     // opened or read; the text is then unchanged.
     void load(const std::string& path);
+    // What load() does with the bytes it has read; never fails.
+    void loadBytes(std::string_view bytes);
 
     // Writes the text byte for byte. The bytes go to a new file beside the
     // old one, are flushed to disk and then renamed over it, so a failed or

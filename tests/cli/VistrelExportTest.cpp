@@ -1,5 +1,8 @@
 // Runs the built vistrel-export on real folders and looks at what it leaves,
 // prints and returns.
+#include "core/Errors.h"
+#include "core/JpegDecoder.h"
+#include "core/Picture.h"
 #include "BmpWriter.h"
 #include "TempDir.h"
 
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +246,98 @@ TEST(VistrelExport, EveryRunsUntilTerminatedAndThenEndsCleanly)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(linesOf(r.out), std::vector<std::string>{f.jpeg("a")});
     EXPECT_FALSE(fs::exists(f.shots / "a.bmp"));
+}
+
+
+// The unattended export killed at random moments, then started again, over
+// and over: at every stop each screenshot is still there unchanged, or its
+// JPEG is complete and shows its picture. No screenshot is ever lost.
+TEST(VistrelExport, KilledAtAnyMomentLosesNoScreenshot)
+{
+    constexpr int kShots = 8;
+    constexpr int kWidth = 480;
+    constexpr int kHeight = 360;
+    Folders f;
+    std::vector<std::string> bmps;
+    for (int i = 0; i < kShots; ++i) {
+        // One flat grey per screenshot, far enough apart to tell after JPEG.
+        const auto grey = static_cast<std::uint8_t>(20 + 28 * i);
+        bmps.push_back(vistrel::test::makeBmp24(
+            kWidth, kHeight, std::vector<std::uint8_t>(static_cast<std::size_t>(kWidth) * kHeight * 3, grey)));
+    }
+    auto name = [](int i) { return "shot" + std::to_string(i); };
+    auto writeShots = [&] {
+        for (int i = 0; i < kShots; ++i) {
+            if (!fs::exists(f.shots / (name(i) + ".bmp"))) {
+                vistrel::test::writeFile((f.shots / (name(i) + ".bmp")).string(), bmps[static_cast<std::size_t>(i)]);
+                const timespec t{983'955'902, 0};
+                const timespec times[2] = {t, t};
+                ::utimensat(AT_FDCWD, (f.shots / (name(i) + ".bmp")).c_str(), times, 0);
+            }
+        }
+    };
+    // Empty when the screenshot is safe, else what is wrong with it.
+    auto problemWith = [&](int i) -> std::string {
+        const fs::path bmp = f.shots / (name(i) + ".bmp");
+        if (fs::exists(bmp))
+            return readAll(bmp) == bmps[static_cast<std::size_t>(i)] ? "" : "the screenshot was changed";
+        const fs::path jpeg = f.jpeg(name(i));
+        if (!fs::exists(jpeg))
+            return "neither the screenshot nor its JPEG is there";
+        const std::string bytes = readAll(jpeg);
+        if (bytes.size() < 4 || bytes.substr(bytes.size() - 2) != "\xFF\xD9")
+            return "its JPEG is cut short";
+        vistrel::Picture p;
+        try {
+            vistrel::decodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), p);
+        } catch (const vistrel::Error& e) {
+            return std::string("its JPEG does not decode: ") + e.what();
+        }
+        if (p.width() != kWidth || p.height() != kHeight)
+            return "its JPEG has the wrong size";
+        const int grey = 20 + 28 * i;
+        for (const std::uint8_t v : p.pixels()) {
+            if (v < grey - 3 || v > grey + 3)
+                return "its JPEG shows another picture";
+        }
+        return "";
+    };
+
+    // How long one whole run takes here, so that the kills cover all of it:
+    // the exports, the flushes and the deletions.
+    writeShots();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run({"--delete", f.shots.string(), f.out.string()}).status, 0);
+    const auto wholeRun =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+
+    std::mt19937 random(2024);
+    int killedMidway = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Half the rounds start from every screenshot again, half go on from
+        // whatever the killed run before left.
+        if (round % 2 == 0)
+            writeShots();
+        {
+            Program p({"--delete", f.shots.string(), f.out.string()});
+            ::usleep(static_cast<useconds_t>(random() % static_cast<std::uint64_t>(wholeRun + 1)));
+            p.signal(SIGKILL);
+            const Result r = p.wait();
+            if (r.status == 128 + SIGKILL)
+                ++killedMidway;
+        }
+        for (int i = 0; i < kShots; ++i)
+            EXPECT_EQ(problemWith(i), "") << name(i);
+    }
+    EXPECT_GT(killedMidway, 0);
+
+    // Started once more and left alone, it finishes the work.
+    ASSERT_EQ(run({"--delete", f.shots.string(), f.out.string()}).status, 0);
+    for (int i = 0; i < kShots; ++i) {
+        EXPECT_FALSE(fs::exists(f.shots / (name(i) + ".bmp"))) << name(i);
+        EXPECT_EQ(problemWith(i), "") << name(i);
+    }
 }
 
 } // namespace

@@ -102,7 +102,12 @@ public:
         events.push_back("exported " + fs::path(screenshotPath).filename().string() + " -> " +
                          fs::path(jpegPath).filename().string());
         sizeWhenReported[jpegPath] = fs::file_size(jpegPath);
+        if (onExported)
+            onExported(screenshotPath);
     }
+
+    // Runs once a JPEG is reported, while the batch goes on.
+    std::function<void(const std::string& screenshotPath)> onExported;
 
     std::vector<std::string> events;
     std::map<std::string, std::uintmax_t> sizeWhenReported;
@@ -363,6 +368,70 @@ TEST(ConvertSelected, FailureStopsTheBatchAndLeavesWhatTheTableSays)
         }
         EXPECT_EQ(s.list.count(), 3);
         EXPECT_TRUE(fs::exists(s.shots / "a.bmp") && fs::exists(s.shots / "b.bmp") && fs::exists(s.shots / "c.bmp"));
+    }
+}
+
+// The folders change under a running batch. JPEG files are reported once a
+// group of 32 is flushed, so with 34 screenshots s33 .. s02 are done and
+// reported before s01 is due; the change happens before the batch or at that
+// report. Whatever the change, the batch stops at s01 with the export's
+// failure, the finished JPEGs stay, s00 is never reached and no screenshot
+// that still exists is touched, so a caller that deletes only after a whole
+// batch deletes nothing.
+TEST(ConvertSelected, FoldersChangingDuringTheBatchStopItAtTheNextShot)
+{
+    constexpr int kShots = 34;
+    auto shotName = [](int i) { return std::string(i < 10 ? "s0" : "s") + std::to_string(i) + ".bmp"; };
+    struct Case {
+        const char* what;
+        bool beforeTheBatch; // else when s02's JPEG is reported
+        std::function<void(Scene&)> change;
+        const std::type_info& error;
+        bool s01Left;
+        bool outputLeft;
+    };
+    const Case cases[] = {
+        {"s01 vanishes after the listing", true, [](Scene& s) { fs::remove(s.shots / "s01.bmp"); },
+         typeid(DateConversionError), false, true},
+        {"s01 is cut short after the listing", true, [](Scene& s) { fs::resize_file(s.shots / "s01.bmp", 100); },
+         typeid(InvalidBitmapError), true, true},
+        {"s01 vanishes during the batch", false, [](Scene& s) { fs::remove(s.shots / "s01.bmp"); },
+         typeid(DateConversionError), false, true},
+        {"s01 is cut short during the batch", false, [](Scene& s) { fs::resize_file(s.shots / "s01.bmp", 100); },
+         typeid(InvalidBitmapError), true, true},
+        {"the output folder is removed during the batch", false, [](Scene& s) { fs::remove_all(s.out); },
+         typeid(FileCreateError), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        for (int i = 0; i < kShots; ++i)
+            s.shot(shotName(i), flatBmp(8, 8));
+        s.listAll();
+        if (c.beforeTheBatch) {
+            c.change(s);
+        } else {
+            s.recorder.onExported = [&](const std::string& shot) {
+                if (fs::path(shot).filename() == "s02.bmp")
+                    c.change(s);
+            };
+        }
+
+        EXPECT_EQ(failureOf([&] { s.convert(); }), c.error.name());
+        EXPECT_EQ(s.recorder.events.back(), "max 0");
+        EXPECT_EQ(s.recorder.sizeWhenReported.size(), static_cast<std::size_t>(kShots - 2));
+        EXPECT_EQ(fs::exists(s.shots / "s01.bmp"), c.s01Left);
+        for (int i = 0; i < kShots; ++i) {
+            if (i != 1) {
+                EXPECT_EQ(readAll(s.shots / shotName(i)), flatBmp(8, 8)) << shotName(i);
+            }
+        }
+        const std::vector<std::string> out = s.outNames();
+        ASSERT_EQ(out.size(), c.outputLeft ? static_cast<std::size_t>(kShots - 2) : 0u);
+        for (const std::string& name : out) {
+            EXPECT_TRUE(name.rfind("s00", 0) != 0 && name.rfind("s01", 0) != 0) << name;
+            EXPECT_EQ(decodeFile(s.out / name).width(), 8) << name;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,73 @@ TEST(SettingsText, SaveKeepsTheFilesModeAndLinks)
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(entriesOf(dir.path() / "config"), std::vector<std::string>{"Vistrel.ini"});
+}
+
+// A child saves two large texts in turn without pause and is killed at a
+// random moment, a few hundred times; the file must always hold one of the
+// two texts whole. The child reports each finished save through a pipe, so
+// the kills fall across many saves rather than only before the first.
+TEST(SettingsText, KilledSaveLeavesTheOldOrTheNewFileNeverATornOne)
+{
+    vistrel::test::TempDir dir;
+    const std::string path = dir.file("Vistrel.ini");
+    const std::string oldText = "/old/output\r\n/old/half-life\r\n" + std::string(200'000, 'o');
+    const std::string newText = "/new/output\r\n/new/half-life\r\n" + std::string(150'000, 'n');
+    vistrel::SettingsText initial;
+    initial.setText(oldText);
+    initial.save(path);
+
+    std::mt19937 random(12345);
+    int sawOld = 0;
+    int sawNew = 0;
+    for (int round = 0; round < 300; ++round) {
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(saved[0]);
+            vistrel::SettingsText a, b;
+            a.setText(newText);
+            b.setText(oldText);
+            try {
+                for (;;) {
+                    a.save(path);
+                    (void)!::write(saved[1], "a", 1);
+                    b.save(path);
+                    (void)!::write(saved[1], "b", 1);
+                }
+            } catch (...) {
+                ::_exit(1);
+            }
+        }
+        ::close(saved[1]);
+        // Let 0 to 2 saves finish, then kill within the next couple of milliseconds.
+        char done;
+        for (int wait = static_cast<int>(random() % 3); wait > 0 && ::read(saved[0], &done, 1) == 1; --wait) {
+        }
+        ::usleep(static_cast<useconds_t>(random() % 2000));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::close(saved[0]);
+
+        vistrel::SettingsText loaded;
+        loaded.load(path);
+        if (loaded.text() == oldText)
+            ++sawOld;
+        else if (loaded.text() == newText)
+            ++sawNew;
+        else
+            FAIL() << "round " << round << ": a torn file of " << loaded.text().size() << " bytes";
+        // A save killed before its rename leaves its hidden temporary file
+        // behind; clear them so that the rounds do not fill the disk.
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            if (e.path().filename() != "Vistrel.ini")
+                fs::remove(e.path());
+        }
+    }
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
 }
 
 TEST(SettingsText, SaveFailures)

@@ -109,9 +109,9 @@ private slots:
                  QStringLiteral("forms\tTForm8 TForm1 TForm2 TForm3 TForm4 TForm5 TForm6 TForm7 TForm9 "
                                 "TForm10\tmain=TForm8"));
         // The loop shows the splash; its timer then shows the main window.
+        // With no Half-Life folder set, the main window's activation asks for
+        // one next, and on a slow machine that line may already be read too.
         QVERIFY2(copy.waitFor(QStringLiteral("shown\tTForm1")), qPrintable(copy.output()));
-        // With no settings the main window's first activation goes on to open
-        // the Half-Life directory dialog, which may already be on the list.
         QCOMPARE(copy.linesStartingWith(QStringLiteral("shown\t")).mid(0, 2),
                  (QStringList{QStringLiteral("shown\tTForm8"), QStringLiteral("shown\tTForm1")}));
     }

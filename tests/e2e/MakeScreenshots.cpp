@@ -1,0 +1,33 @@
+// Writes COUNT small 24-bit screenshots, shot1.bmp .. shotCOUNT.bmp, each of
+// one colour of its own, into FOLDER for the end-to-end test.
+#include "BmpWriter.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: make_screenshots FOLDER COUNT\n";
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    const int count = std::stoi(argv[2]);
+    std::filesystem::create_directories(folder);
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    for (int i = 1; i <= count; ++i) {
+        std::vector<std::uint8_t> bgr(static_cast<std::size_t>(kWidth) * kHeight * 3);
+        for (std::size_t p = 0; p < bgr.size(); p += 3) {
+            bgr[p] = static_cast<std::uint8_t>(40 * i);
+            bgr[p + 1] = 128;
+            bgr[p + 2] = static_cast<std::uint8_t>(255 - 40 * i);
+        }
+        vistrel::test::writeFile((folder / ("shot" + std::to_string(i) + ".bmp")).string(),
+                                 vistrel::test::makeBmp24(kWidth, kHeight, bgr));
+    }
+    return 0;
+}
