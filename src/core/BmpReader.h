@@ -20,10 +20,13 @@
 //   the other side, so the size shows as e.g. "0 x 480".
 #pragma once
 
+#include "core/FileStamp.h"
 #include "core/Picture.h"
+#include "core/RowSource.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,9 +53,35 @@ public:
     // that must keep showing its previous picture decodes into another one.
     void decode(const std::uint8_t* data, std::size_t size, Picture& out);
 
+    BmpReader();
+    ~BmpReader();
+    BmpReader(const BmpReader&) = delete;
+    BmpReader& operator=(const BmpReader&) = delete;
+
+    // Opens a screenshot to be read row by row, and checks everything about
+    // it that can fail before handing out a row: the headers, that the file
+    // holds all the pixel data they declare, the colour masks, and for a
+    // colour table shorter than its depth allows, every index. Throws
+    // InvalidBitmapError as readFile does, for the same files.
+    //
+    // The rows then come from the file in bands as they are asked for, top
+    // row first, and the file stays open until close() or the next open().
+    // A file cut shorter after it was opened makes nextRows() throw
+    // InvalidBitmapError("Bitmap data is cut short"); a row is never made up.
+    // A compressed picture is decoded whole here and handed out from memory.
+    // The rows stay valid until the next open().
+    RowSource& open(const std::string& path);
+    // What the opened file was when open() looked at it.
+    const FileStamp& opened() const;
+    void close();
+
 private:
+    class Rows;
+    void openRows(const std::string& path);
+
     std::vector<std::uint8_t> file_;
     std::vector<std::uint8_t> indices_;
+    std::unique_ptr<Rows> rows_;
 };
 
 } // namespace vistrel

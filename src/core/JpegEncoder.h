@@ -13,6 +13,7 @@
 namespace vistrel {
 
 class Picture;
+class RowSource;
 
 class JpegEncoder {
 public:
@@ -27,6 +28,13 @@ public:
     // of width or height 0 gives no bytes. Throws EncoderError on a library
     // failure; the encoder stays usable for the next picture.
     const std::vector<std::uint8_t>& encode(const Picture& picture);
+
+    // The same, with the rows taken from `rows` as the library needs them, so
+    // that a screenshot need not be held whole in memory; gives the same
+    // bytes as encoding a picture of those rows. Whatever the source throws
+    // passes through after the encoder has been made ready for the next
+    // picture.
+    const std::vector<std::uint8_t>& encode(RowSource& rows);
 
 private:
     struct State;
