@@ -13,6 +13,12 @@
 // pixels and fresh memory for every batch. The file is checked completely
 // before its JPEG is created, so a screenshot still being written fails as
 // before and leaves no JPEG.
+//
+// On Linux the game writes a screenshot into a file that others can read and
+// delete meanwhile: a screenshot caught empty, or written to after its
+// export, would be deleted with its picture unfinished or still to come. A
+// successful batch therefore unmarks those, and the deletion that follows
+// only ever deletes marked screenshots.
 #include "core/Export.h"
 
 #include "core/BmpReader.h"
@@ -27,6 +33,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -159,6 +166,7 @@ public:
         (void)::sync_file_range(jpeg.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
         pending_.push_back({std::move(jpeg), source, std::move(jpegPath)});
+        exported_.push_back({index, shot});
         if (pending_.size() == kSyncGroup)
             syncPending();
     }
@@ -180,6 +188,17 @@ public:
     }
 
     std::vector<std::string> takeWritten() { return std::move(written_); }
+
+    // Once every JPEG is on disk: unmarks each screenshot that was empty when
+    // exported, or that is no longer the file that was exported (written to,
+    // grown, cut, replaced or gone since), so that it is not deleted.
+    void unmarkUnsafe(FileList& list) const
+    {
+        for (const Exported& e : exported_) {
+            if (e.shot.size == 0 || FileStamp::ofPath(list.filePath(e.index)) != e.shot)
+                list.mark(e.index, false);
+        }
+    }
 
 private:
     // Creates the JPEG file, or opens and empties the one of an earlier export.
@@ -254,6 +273,10 @@ private:
         std::string source;
         std::string jpegPath;
     };
+    struct Exported {
+        int index; // in the list
+        FileStamp shot;
+    };
 
     std::string outputDirectory_;
     StatusSink& status_;
@@ -263,6 +286,7 @@ private:
     std::vector<Pending> pending_;
     std::vector<FileId> ids_;
     std::vector<std::string> written_;
+    std::vector<Exported> exported_;
 };
 
 } // namespace
@@ -290,6 +314,7 @@ std::vector<std::string> ConvertSelected(FileList& list, const std::string& outp
             throw;
         }
         batch.syncPending();
+        batch.unmarkUnsafe(list);
         written = batch.takeWritten();
     } catch (...) {
         progress.setProgressMaximum(0);
