@@ -481,20 +481,43 @@ constexpr std::size_t kProbeSize = 4096;
 // encoder takes them, and the reads are few and large.
 constexpr int kBandRows = 32;
 
-// A colour table as four bytes per entry, blue, green, red and one spare, for
-// all 256 possible indices: a pixel is mapped with one four-byte copy and
-// needs no bounds check. Entries past the table are 0 and never used, since
-// the indices of a short table are checked before any row goes out.
+// A colour table as the value blue | green << 8 | red << 16 of each entry,
+// for all 256 possible indices, so that mapping needs no bounds check.
+// Entries past the table are 0 and never used: the indices of a short table
+// are checked before they are mapped.
 using Colours = std::array<std::uint32_t, 256>;
 
-// Each pixel's copy writes one byte past it, so rows written this way have a
-// byte of room after their last pixel and are written from left to right.
 void mapRow(const std::uint8_t* idx, std::size_t width, const Colours& colours, std::uint8_t* dst)
 {
-    for (std::size_t x = 0; x < width; ++x)
-        std::memcpy(dst + x * 3, &colours[idx[x]], 4);
+    std::size_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight pixels are 24 bytes, three 8-byte stores instead of eight
+        // 3-byte ones: the mapping of a palette screenshot is a good part of
+        // its export.
+        for (; x + 8 <= width; x += 8, dst += 24) {
+            std::uint64_t c[8];
+            for (int k = 0; k < 8; ++k)
+                c[k] = colours[idx[x + static_cast<std::size_t>(k)]];
+            const std::uint64_t first = c[0] | c[1] << 24 | c[2] << 48;
+            const std::uint64_t second = c[2] >> 16 | c[3] << 8 | c[4] << 32 | c[5] << 56;
+            const std::uint64_t third = c[5] >> 8 | c[6] << 16 | c[7] << 40;
+            // Three stores of their own: one 24-byte copy would be merged
+            // into wider loads of what was just stored, which stalls.
+            std::memcpy(dst, &first, 8);
+            std::memcpy(dst + 8, &second, 8);
+            std::memcpy(dst + 16, &third, 8);
+        }
+    }
+    for (; x < width; ++x, dst += 3) {
+        const std::uint32_t c = colours[idx[x]];
+        dst[0] = static_cast<std::uint8_t>(c);
+        dst[1] = static_cast<std::uint8_t>(c >> 8);
+        dst[2] = static_cast<std::uint8_t>(c >> 16);
+    }
 }
 
+// Each pixel's 4-byte copy writes one byte past it, so rows written this way
+// have a byte of room after their last pixel and are written left to right.
 void dropFourthBytes(const std::uint8_t* src, std::size_t width, std::uint8_t* dst)
 {
     for (std::size_t x = 0; x < width; ++x)
@@ -525,14 +548,10 @@ public:
         // The band's rows lie together in the file, from its bottom row up
         // unless the file is stored top-down.
         const auto first = static_cast<std::size_t>(topDown ? next : height_ - next - n);
-        const std::uint8_t* src = nullptr;
-        if (inMemory) {
-            src = whole.data() + first * rowSize;
-        } else {
-            readExactly(fd, raw.data(), rowSize * static_cast<std::size_t>(n),
-                        static_cast<off_t>(pixelOffset + first * rowSize), path);
-            src = raw.data();
-        }
+        const std::uint8_t* src = readBand(first, n);
+        // Checked when opened; a different index now means the file changed since.
+        if (shortTable && highestIndex(src, n) >= tableEntries)
+            fail(kNotInTable);
         for (int i = 0; i < n; ++i) {
             const std::uint8_t* in = src + rowSize * static_cast<std::size_t>(topDown ? i : n - 1 - i);
             if (kind == Kind::Bgr) {
@@ -545,6 +564,30 @@ public:
         }
         next += n;
         return n;
+    }
+
+    // Reads `n` stored rows from `first` on, counted from the file's first row.
+    const std::uint8_t* readBand(std::size_t first, int n)
+    {
+        readExactly(fd, raw.data(), rowSize * static_cast<std::size_t>(n),
+                    static_cast<off_t>(pixelOffset + first * rowSize), path);
+        return raw.data();
+    }
+
+    unsigned highestIndex(const std::uint8_t* stored, int n)
+    {
+        const auto w = static_cast<std::size_t>(width_);
+        std::uint8_t highest = 0;
+        for (int i = 0; i < n; ++i) {
+            const std::uint8_t* row = stored + rowSize * static_cast<std::size_t>(i);
+            if (bpp != 8) {
+                unpackIndices(row, bpp, w, indices.data());
+                row = indices.data();
+            }
+            for (std::size_t x = 0; x < w; ++x)
+                highest = std::max(highest, row[x]);
+        }
+        return highest;
     }
 
     void convert(const std::uint8_t* in, std::uint8_t* out)
@@ -599,7 +642,7 @@ public:
         height_ = 0;
         next = 0;
         stamp = FileStamp{};
-        inMemory = false;
+        shortTable = false;
         decoded.reset();
     }
 
@@ -622,8 +665,8 @@ public:
     std::vector<std::uint8_t> band;  // one band's rows converted
     std::size_t bandStride = 0;
     std::vector<std::uint8_t> indices;
-    std::vector<std::uint8_t> whole; // all pixel data, when its indices had to be checked first
-    bool inMemory = false;            // the rows come from `whole`
+    unsigned tableEntries = 0;
+    bool shortTable = false; // fewer colours than the depth can index: indices need checking
     Picture picture;
     std::optional<PictureRows> decoded;
 };
@@ -702,42 +745,36 @@ void BmpReader::openRows(const std::string& path)
     r.pixelOffset = l.pixelOffset;
     const auto width = static_cast<std::size_t>(l.width);
 
+    const std::size_t bandRows = std::min<std::size_t>(kBandRows, static_cast<std::size_t>(l.height));
+    if (r.raw.size() < l.rowSize * bandRows)
+        r.raw.resize(l.rowSize * bandRows);
+
     switch (l.bpp) {
     case 1:
     case 4:
-    case 8: {
+    case 8:
         r.colours.fill(0);
         for (std::size_t i = 0; i < l.tableEntries; ++i) {
-            const std::uint8_t* e = data + l.tableOffset + i * l.entrySize;
-            const std::uint8_t entry[4] = {e[0], e[1], e[2], 0}; // blue, green, red
-            std::memcpy(&r.colours[i], entry, 4);
+            const std::uint8_t* e = data + l.tableOffset + i * l.entrySize; // blue, green, red
+            r.colours[i] = std::uint32_t{e[0]} | std::uint32_t{e[1]} << 8 | std::uint32_t{e[2]} << 16;
         }
         if (r.indices.size() < width)
             r.indices.resize(width);
         r.kind = Rows::Kind::Indexed;
-        if (l.tableEntries == (std::size_t{1} << l.bpp))
-            break;
-        // Whether an index lies beyond a short table shows only in the pixels,
-        // and the file must fail before anything is made from it: these
-        // pixels are read whole and checked now.
-        if (r.whole.size() < l.pixelBytes)
-            r.whole.resize(l.pixelBytes);
-        r.inMemory = true;
-        readExactly(r.fd, r.whole.data(), l.pixelBytes, static_cast<off_t>(l.pixelOffset), path);
-        std::uint8_t highest = 0;
-        for (std::int64_t y = 0; y < l.height; ++y) {
-            const std::uint8_t* row = r.whole.data() + l.rowSize * static_cast<std::size_t>(y);
-            if (l.bpp != 8) {
-                unpackIndices(row, l.bpp, width, r.indices.data());
-                row = r.indices.data();
+        r.tableEntries = static_cast<unsigned>(l.tableEntries);
+        r.shortTable = l.tableEntries < (std::size_t{1} << l.bpp);
+        if (r.shortTable) {
+            // An index beyond a short table shows only in the pixels, and the
+            // file must fail before anything is made from it: one pass over
+            // them now, band by band, and each band is checked again when it
+            // is read for the encoder.
+            for (std::int64_t y = 0; y < l.height; y += kBandRows) {
+                const int n = static_cast<int>(std::min<std::int64_t>(kBandRows, l.height - y));
+                if (r.highestIndex(r.readBand(static_cast<std::size_t>(y), n), n) >= r.tableEntries)
+                    fail(kNotInTable);
             }
-            for (std::size_t x = 0; x < width; ++x)
-                highest = std::max(highest, row[x]);
         }
-        if (highest >= l.tableEntries)
-            fail(kNotInTable);
         break;
-    }
     case 16:
         r.red = Channel(l.masks[0]);
         r.green = Channel(l.masks[1]);
@@ -759,9 +796,6 @@ void BmpReader::openRows(const std::string& path)
         break;
     }
 
-    const std::size_t bandRows = std::min<std::size_t>(kBandRows, static_cast<std::size_t>(l.height));
-    if (!r.inMemory && r.raw.size() < l.rowSize * bandRows)
-        r.raw.resize(l.rowSize * bandRows);
     if (r.kind != Rows::Kind::Bgr) {
         // Room for the byte that a four-byte copy writes past a row's last pixel.
         r.bandStride = (width * 3 + 1 + 63) / 64 * 64;

@@ -459,28 +459,30 @@ TEST(BmpReader, OpenedRowsOfLargePicturesAreTheDecodedOnesAndEncodeToTheSameByte
     }
 }
 
-// A file cut shorter after it was opened fails the encode instead of giving
-// a JPEG with rows missing; reader and encoder go on with the next file.
-TEST(BmpReader, FileCutAfterOpeningFailsTheEncodeInsteadOfLosingRows)
+// A file cut shorter, or given colours beyond its table, after it was opened
+// fails the encode instead of giving a JPEG with rows missing or made up;
+// reader and encoder go on with the next file.
+TEST(BmpReader, FileChangedAfterOpeningFailsTheEncode)
 {
     struct Case {
         const char* what;
         int bpp;
         bool topDown;
         std::size_t colours;
-        bool stillWhole; // its pixels were all read when it was opened
     };
     const Case cases[] = {
-        {"24 bits, bottom-up", 24, false, 0, false},
-        {"24 bits, top-down", 24, true, 0, false},
-        {"8 bits", 8, false, 256, false},
-        {"16 bits", 16, true, 0, false},
-        {"32 bits", 32, false, 0, false},
-        {"8 bits, short table", 8, false, 5, true},
+        {"24 bits, bottom-up", 24, false, 0},
+        {"24 bits, top-down", 24, true, 0},
+        {"8 bits", 8, false, 256},
+        {"8 bits, short table", 8, false, 5},
+        {"4 bits, short table", 4, true, 5},
+        {"16 bits", 16, true, 0},
+        {"32 bits", 32, false, 0},
     };
     TempDir dir;
     BmpReader reader;
     JpegEncoder encoder;
+    const std::string path = dir.file("shot.bmp");
     for (const Case& c : cases) {
         Bmp b;
         b.bpp = c.bpp;
@@ -489,13 +491,12 @@ TEST(BmpReader, FileCutAfterOpeningFailsTheEncodeInsteadOfLosingRows)
         b.topDown = c.topDown;
         for (std::size_t i = 0; i < c.colours; ++i)
             b.palette.push_back(static_cast<std::uint32_t>(i * 0x102030));
-        if (c.colours == 5)
-            b.coloursUsed = 5;
+        if (c.colours > 0 && c.colours < (std::size_t{1} << c.bpp))
+            b.coloursUsed = static_cast<std::uint32_t>(c.colours);
         for (int i = 0; i < b.width * b.height; ++i)
             b.pixels.push_back(c.colours > 0 ? static_cast<std::uint32_t>(i) % c.colours
                                              : (static_cast<std::uint32_t>(i) * 2654435761u) >> (c.bpp == 16 ? 16 : 8));
         const std::string bytes = build(b);
-        const std::string path = dir.file("shot.bmp");
         Picture whole;
         reader.decode(bytesOf(bytes), bytes.size(), whole);
         const std::vector<std::uint8_t> expected = encoder.encode(whole);
@@ -506,10 +507,6 @@ TEST(BmpReader, FileCutAfterOpeningFailsTheEncodeInsteadOfLosingRows)
             writeFile(path, bytes);
             RowSource& rows = reader.open(path);
             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(cutTo)), 0);
-            if (c.stillWhole) {
-                EXPECT_EQ(encoder.encode(rows), expected);
-                continue;
-            }
             try {
                 encoder.encode(rows);
                 ADD_FAILURE() << "encoded";
@@ -518,6 +515,20 @@ TEST(BmpReader, FileCutAfterOpeningFailsTheEncodeInsteadOfLosingRows)
             }
             writeFile(path, bytes);
             EXPECT_EQ(encoder.encode(reader.open(path)), expected);
+        }
+        if (c.colours > 0 && c.colours < (std::size_t{1} << c.bpp)) {
+            SCOPED_TRACE(std::string(c.what) + ", an index beyond the table written into the first stored row");
+            writeFile(path, bytes);
+            RowSource& rows = reader.open(path);
+            std::string changed = bytes;
+            changed[rowsStart] = '\xFF';
+            writeFile(path, changed);
+            try {
+                encoder.encode(rows);
+                ADD_FAILURE() << "encoded";
+            } catch (const InvalidBitmapError& e) {
+                EXPECT_STREQ(e.what(), "Bitmap uses a colour that is not in its colour table");
+            }
         }
     }
 }
