@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <type_traits>
 
 #include <jerror.h>
@@ -21,6 +22,45 @@ namespace {
 // Room reserved before the first picture; later pictures start from whatever
 // the largest earlier one needed.
 constexpr std::size_t kInitialOutputSize = 64 * 1024;
+
+// An export makes one encoder per batch, and the automatic export a batch
+// every few minutes, often of a single screenshot: a fresh buffer would grow
+// by doubling each time, copying what it held and touching pages new from
+// the system. So an encoder's buffer outlives it, for the next encoder to
+// take, as long as it is no larger than this: enough for a 3840x2160
+// screenshot's stream (about 2 MB at quality 90), and all that the process
+// holds for it between batches.
+constexpr std::size_t kKeptOutputCapacity = std::size_t{4} << 20;
+
+struct KeptOutput {
+    std::mutex mutex;
+    std::vector<std::uint8_t> buffer;
+};
+
+// Never destroyed, so that an encoder that outlives the statics can still
+// hand its buffer back.
+KeptOutput& keptOutput()
+{
+    static KeptOutput* kept = new KeptOutput;
+    return *kept;
+}
+
+std::vector<std::uint8_t> takeKeptOutput()
+{
+    KeptOutput& kept = keptOutput();
+    const std::lock_guard lock(kept.mutex);
+    return std::move(kept.buffer);
+}
+
+void keepOutput(std::vector<std::uint8_t> buffer)
+{
+    if (buffer.capacity() > kKeptOutputCapacity)
+        return;
+    KeptOutput& kept = keptOutput();
+    const std::lock_guard lock(kept.mutex);
+    if (buffer.capacity() > kept.buffer.capacity())
+        kept.buffer = std::move(buffer);
+}
 
 // Rows handed to the library per call: two MCU rows of 2x2-subsampled data.
 constexpr JDIMENSION kRowsPerCall = 32;
@@ -157,13 +197,18 @@ bool JpegEncoder::State::finish()
 }
 
 JpegEncoder::JpegEncoder()
-    : state_(std::make_unique<State>(output_))
+    : output_(takeKeptOutput())
+    , state_(std::make_unique<State>(output_))
 {
     if (!state_->create())
         throw EncoderError("JPEG encoder: " + state_->errors.text());
 }
 
-JpegEncoder::~JpegEncoder() = default;
+JpegEncoder::~JpegEncoder()
+{
+    output_.clear();
+    keepOutput(std::move(output_));
+}
 
 const std::vector<std::uint8_t>& JpegEncoder::encode(const Picture& picture)
 {

@@ -2,8 +2,9 @@
 // the library's defaults otherwise). One encoder serves a whole export batch:
 // the compression object and the output buffer are made once and reused, so
 // encoding a batch of same-sized screenshots allocates nothing per picture
-// once the buffer has grown to fit. Writing the bytes to a file is left to
-// the caller.
+// once the buffer has grown to fit. An output buffer of a few megabytes at
+// most is also passed on to the next encoder made, so that the next batch
+// starts with it. Writing the bytes to a file is left to the caller.
 #pragma once
 
 #include <cstdint>

@@ -353,6 +353,29 @@ TEST(JpegEncoder, ReusedEncoderGivesTheBytesOfFreshOnes)
     EXPECT_EQ(reused.encode(batch[0]).data(), before);
 }
 
+// An export batch makes its own encoder; the next batch starts with the
+// buffer the last one grew, but two encoders alive never share one.
+TEST(JpegEncoder, NextEncoderTakesOverTheBufferOfTheLastOne)
+{
+    const Picture picture = detailed(640, 480);
+    const std::uint8_t* grown = nullptr;
+    Bytes expected;
+    {
+        JpegEncoder first;
+        expected = first.encode(picture);
+        grown = first.encode(picture).data();
+    }
+    JpegEncoder next;
+    const Bytes& again = next.encode(picture);
+    EXPECT_EQ(again.data(), grown);
+    EXPECT_TRUE(sameBytes(again, expected));
+
+    JpegEncoder other;
+    const Bytes& beside = other.encode(picture);
+    EXPECT_NE(beside.data(), next.encode(picture).data());
+    EXPECT_TRUE(sameBytes(beside, expected));
+}
+
 TEST(JpegEncoder, LibraryFailureThrowsAndLeavesTheEncoderUsable)
 {
     JpegEncoder encoder;
