@@ -1,16 +1,18 @@
 // The whole export of screenshots against the bare encode of their pixels.
 //
 //   BM_WholeExport/w/h          ConvertSelected on a folder holding one 24-bit
-//                               screenshot: date, read, decode, encode, write,
-//                               fsync of file and folder
-//   BM_WholeExportNoSync/w/h    read, decode, encode and write with objects
-//                               made per batch as ConvertSelected does, but
-//                               without fsync, to show what the disk adds
+//                               screenshot: date, open and check, rows read
+//                               into the encoder, write, fsync of file and
+//                               folder, the final look at the screenshot
+//   BM_WholeExportNoSync/w/h    the same steps with objects made per batch as
+//                               ConvertSelected does, but without fsync, to
+//                               show what the disk adds
 //   BM_BareEncode/w/h           JpegEncoder on the same pixels already in memory
-//   BM_ReadScreenshot/w/h       BmpReader::readFile alone, objects reused: the
-//                               part of an export that no encode can hide
+//   BM_ReadRows/w/h             BmpReader::open and every row taken, objects
+//                               reused: the reading that the export adds
 //   BM_WholeExportPalette       an 8-bit colour-table screenshot at 1920x1080;
 //                               compare with BM_BareEncode/1920/1080
+//   BM_WholeExportPaletteNoSync the same without fsync, as BM_WholeExportNoSync
 //   BM_WholeExportBatch200      one ConvertSelected of 200 1920x1080 screenshots
 //   BM_BareEncode200            200 encodes of the same pixels
 //   BM_ExportPeakMemory         growth of the resident set while one 3840x2160
@@ -30,6 +32,7 @@
 #include "core/FileList.h"
 #include "core/JpegEncoder.h"
 #include "core/Picture.h"
+#include "core/RowSource.h"
 #include "core/TimeSource.h"
 
 #include <benchmark/benchmark.h>
@@ -141,22 +144,26 @@ void BM_WholeExport(benchmark::State& state)
 
 // Each pass writes a new file, as an export does: rewriting one name would
 // make each pass wait for the writeback of the one before.
-void BM_WholeExportNoSync(benchmark::State& state)
+void exportWithoutSync(benchmark::State& state, Folders& f)
 {
-    Folders f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 24);
     const std::string source = f.list.filePath(0);
     int pass = 0;
     for (auto _ : state) {
         vistrel::BmpReader reader;
-        vistrel::Picture picture;
         vistrel::JpegEncoder encoder;
-        reader.readFile(source, picture);
+        vistrel::RowSource& rows = reader.open(source);
         const std::string jpeg = (f.out / ("shot" + std::to_string(pass++) + ".jpg")).string();
         const int fd = ::open(jpeg.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        const auto& bytes = encoder.encode(picture);
+        const auto& bytes = encoder.encode(rows);
         benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
         ::close(fd);
     }
+}
+
+void BM_WholeExportNoSync(benchmark::State& state)
+{
+    Folders f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 24);
+    exportWithoutSync(state, f);
 }
 
 void BM_BareEncode(benchmark::State& state)
@@ -171,15 +178,16 @@ void BM_BareEncode(benchmark::State& state)
     state.counters["jpeg_kB"] = static_cast<double>(bytes) / 1024;
 }
 
-void BM_ReadScreenshot(benchmark::State& state)
+void BM_ReadRows(benchmark::State& state)
 {
     Folders f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 24);
     const std::string source = f.list.filePath(0);
     vistrel::BmpReader reader;
-    vistrel::Picture picture;
+    const std::uint8_t* rows[32];
     for (auto _ : state) {
-        reader.readFile(source, picture);
-        benchmark::DoNotOptimize(picture.row(0));
+        vistrel::RowSource& opened = reader.open(source);
+        while (opened.nextRows(rows, 32) > 0)
+            benchmark::DoNotOptimize(rows[0][0]);
     }
 }
 
@@ -188,6 +196,12 @@ void BM_WholeExportPalette(benchmark::State& state)
     Folders f(1920, 1080, 8);
     for (auto _ : state)
         benchmark::DoNotOptimize(f.convert().size());
+}
+
+void BM_WholeExportPaletteNoSync(benchmark::State& state)
+{
+    Folders f(1920, 1080, 8);
+    exportWithoutSync(state, f);
 }
 
 constexpr int kBatch = 200;
@@ -279,8 +293,9 @@ void sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_BareEncode)->Apply(sizes);
 BENCHMARK(BM_WholeExport)->Apply(sizes);
 BENCHMARK(BM_WholeExportNoSync)->Apply(sizes);
-BENCHMARK(BM_ReadScreenshot)->Apply(sizes);
+BENCHMARK(BM_ReadRows)->Apply(sizes);
 BENCHMARK(BM_WholeExportPalette)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeExportPaletteNoSync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareEncode200)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeExportBatch200)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
