@@ -1,4 +1,5 @@
-// Reads BMP screenshots into a 24-bit Picture.
+// Reads BMP screenshots into a 24-bit Picture, or, for the export, hands out
+// their rows a band at a time without holding the whole picture.
 //
 // Accepted: a zero-length file (an empty picture); otherwise "BM", an OS/2 core
 // header or an info header of 40 bytes or more, one plane, 1/4/8 bits per pixel
@@ -42,6 +43,11 @@ public:
     // Largest file read at all: the biggest picture at 32 bits plus headroom.
     static constexpr std::int64_t kMaxFileSize = std::int64_t{512} << 20;
 
+    BmpReader();
+    ~BmpReader();
+    BmpReader(const BmpReader&) = delete;
+    BmpReader& operator=(const BmpReader&) = delete;
+
     // Reads the file into a buffer kept for the next call, then decodes it;
     // plain 24-bit rows go straight into the picture instead. Throws
     // InvalidBitmapError when the file cannot be opened or read, or is not a
@@ -53,11 +59,6 @@ public:
     // that must keep showing its previous picture decodes into another one.
     void decode(const std::uint8_t* data, std::size_t size, Picture& out);
 
-    BmpReader();
-    ~BmpReader();
-    BmpReader(const BmpReader&) = delete;
-    BmpReader& operator=(const BmpReader&) = delete;
-
     // Opens a screenshot to be read row by row, and checks everything about
     // it that can fail before handing out a row: the headers, that the file
     // holds all the pixel data they declare, the colour masks, and for a
@@ -66,10 +67,12 @@ public:
     //
     // The rows then come from the file in bands as they are asked for, top
     // row first, and the file stays open until close() or the next open().
-    // A file cut shorter after it was opened makes nextRows() throw
-    // InvalidBitmapError("Bitmap data is cut short"); a row is never made up.
-    // A compressed picture is decoded whole here and handed out from memory.
-    // The rows stay valid until the next open().
+    // A row is never made up: a file cut shorter after it was opened makes
+    // nextRows() throw InvalidBitmapError("Bitmap data is cut short"), and
+    // one whose indices no longer fit its short table throws the colour
+    // table's error. A compressed picture is decoded whole here and handed
+    // out from memory. The source belongs to the reader and serves until the
+    // next open().
     RowSource& open(const std::string& path);
     // What the opened file was when open() looked at it.
     const FileStamp& opened() const;

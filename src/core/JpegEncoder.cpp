@@ -235,7 +235,7 @@ const std::vector<std::uint8_t>& JpegEncoder::encode(RowSource& rows)
             const int want = static_cast<int>(std::min(kRowsPerCall, s.cinfo.image_height - s.cinfo.next_scanline));
             const int got = rows.nextRows(band, want);
             if (got <= 0 || got > want)
-                throw EncoderError("JPEG encoder: the picture's rows ended early");
+                throw EncoderError("JPEG encoder: the picture's rows did not come as its height says");
             // libjpeg's row type is not const, but compression only reads the rows.
             if (!s.write(const_cast<JSAMPARRAY>(band), static_cast<JDIMENSION>(got)))
                 libraryFailed();
