@@ -4,16 +4,17 @@
 //                               screenshot: date, open and check, rows read
 //                               into the encoder, write, fsync of file and
 //                               folder, the final look at the screenshot
-//   BM_WholeExportNoSync/w/h    the same steps with objects made per batch as
-//                               ConvertSelected does, but without fsync, to
-//                               show what the disk adds
+//   BM_WholeExportNoSync/w/h    the same ConvertSelected with fsync skipped
+//                               (see below), to show what the disk's latency
+//                               adds; each pass leaves a JPEG of a new name
 //   BM_BareEncode/w/h           JpegEncoder on the same pixels already in memory
 //   BM_ReadRows/w/h             BmpReader::open and every row taken, objects
 //                               reused: the reading that the export adds
 //   BM_WholeExportPalette       an 8-bit colour-table screenshot at 1920x1080;
 //                               compare with BM_BareEncode/1920/1080
-//   BM_WholeExportPaletteNoSync the same without fsync, as BM_WholeExportNoSync
+//   BM_WholeExportPaletteNoSync the same with fsync skipped
 //   BM_WholeExportBatch200      one ConvertSelected of 200 1920x1080 screenshots
+//   BM_WholeExportBatch200NoSync the same with fsync skipped
 //   BM_BareEncode200            200 encodes of the same pixels
 //   BM_ExportPeakMemory         growth of the resident set while one 3840x2160
 //                               screenshot is exported, measured in a child
@@ -37,17 +38,36 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include <fcntl.h>
+#include <dlfcn.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// The export makes every JPEG durable with fsync before it returns, and on a
+// disk without a journal each of those is a synchronous write whose latency
+// belongs to the disk, not to the export. This executable's own fsync stands
+// in for the C library's, so that the NoSync benchmarks can run the real
+// ConvertSelected with that wait left out; everything else, the writeback
+// the export starts early included, runs as always.
+std::atomic<bool> gSkipFsync{false};
+
+extern "C" int fsync(int fd)
+{
+    if (gSkipFsync.load(std::memory_order_relaxed))
+        return 0;
+    using Fsync = int (*)(int);
+    static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    return real(fd);
+}
 
 namespace {
 
@@ -142,22 +162,20 @@ void BM_WholeExport(benchmark::State& state)
     state.counters["jpeg_kB"] = static_cast<double>(fs::file_size(jpeg)) / 1024;
 }
 
-// Each pass writes a new file, as an export does: rewriting one name would
-// make each pass wait for the writeback of the one before.
+// Each pass leaves a file of a new name, as an export of a new screenshot
+// does: without fsync, emptying the file of the pass before would wait for
+// its writeback.
 void exportWithoutSync(benchmark::State& state, Folders& f)
 {
-    const std::string source = f.list.filePath(0);
+    gSkipFsync = true;
     int pass = 0;
     for (auto _ : state) {
-        vistrel::BmpReader reader;
-        vistrel::JpegEncoder encoder;
-        vistrel::RowSource& rows = reader.open(source);
-        const std::string jpeg = (f.out / ("shot" + std::to_string(pass++) + ".jpg")).string();
-        const int fd = ::open(jpeg.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        const auto& bytes = encoder.encode(rows);
-        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
-        ::close(fd);
+        const std::string jpeg = f.convert().front();
+        state.PauseTiming();
+        fs::rename(jpeg, f.out / ("pass" + std::to_string(pass++) + ".jpg"));
+        state.ResumeTiming();
     }
+    gSkipFsync = false;
 }
 
 void BM_WholeExportNoSync(benchmark::State& state)
@@ -213,6 +231,27 @@ void BM_WholeExportBatch200(benchmark::State& state)
         if (f.convert().size() != kBatch)
             state.SkipWithError("not every screenshot was exported");
     }
+}
+
+// The same batch with fsync skipped: what is left of the gap to the bare
+// encodes once the disk's latency is out.
+void BM_WholeExportBatch200NoSync(benchmark::State& state)
+{
+    Folders f(1920, 1080, 24, kBatch);
+    gSkipFsync = true;
+    int pass = 0;
+    for (auto _ : state) {
+        const std::vector<std::string> written = f.convert();
+        if (written.size() != kBatch)
+            state.SkipWithError("not every screenshot was exported");
+        // New names for the next pass, as in exportWithoutSync.
+        state.PauseTiming();
+        for (const std::string& jpeg : written)
+            fs::rename(jpeg, jpeg + "." + std::to_string(pass));
+        ++pass;
+        state.ResumeTiming();
+    }
+    gSkipFsync = false;
 }
 
 void BM_BareEncode200(benchmark::State& state)
@@ -298,4 +337,5 @@ BENCHMARK(BM_WholeExportPalette)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeExportPaletteNoSync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareEncode200)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeExportBatch200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeExportBatch200NoSync)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
