@@ -1,7 +1,8 @@
 // What reading a screenshot costs next to encoding it. A whole export of a
-// 1920x1080 screenshot (read the file, decode, encode) should stay within
-// 1.10x of encoding the same picture alone: compare BM_ExportScreenshot with
-// BM_EncodeOnly of the same depth.
+// 1920x1080 screenshot (open the file, rows read into the encoder) should stay
+// within 1.10x of encoding the same picture alone: compare BM_ExportScreenshot
+// with BM_EncodeOnly of the same depth. BM_BmpReadFile is the preview's read,
+// which decodes the whole picture.
 #include "BmpWriter.h"
 #include "PhotoLike.h"
 
@@ -101,12 +102,9 @@ void BM_ExportScreenshot(benchmark::State& state)
     const int bpp = static_cast<int>(state.range(0));
     const std::string path = writeTemp(screenshotBmp(bpp), bpp);
     vistrel::BmpReader reader;
-    vistrel::Picture picture;
     vistrel::JpegEncoder encoder;
-    for (auto _ : state) {
-        reader.readFile(path, picture);
-        benchmark::DoNotOptimize(encoder.encode(picture).size());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(encoder.encode(reader.open(path)).size());
     std::filesystem::remove(path);
 }
 

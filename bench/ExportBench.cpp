@@ -1,17 +1,20 @@
 // The whole export of screenshots against the bare encode of their pixels.
 //
 //   BM_WholeExport/w/h          ConvertSelected on a folder holding one 24-bit
-//                               screenshot: date, read, decode, encode, write,
-//                               fsync of file and folder
-//   BM_WholeExportNoSync/w/h    read, decode, encode and write with objects
-//                               made per batch as ConvertSelected does, but
-//                               without fsync, to show what the disk adds
+//                               screenshot: date, open and check, rows read
+//                               into the encoder, write, fsync of file and
+//                               folder, the final look at the screenshot
+//   BM_WholeExportNoSync/w/h    the same ConvertSelected with fsync skipped
+//                               (see below), to show what the disk's latency
+//                               adds; each pass leaves a JPEG of a new name
 //   BM_BareEncode/w/h           JpegEncoder on the same pixels already in memory
-//   BM_ReadScreenshot/w/h       BmpReader::readFile alone, objects reused: the
-//                               part of an export that no encode can hide
+//   BM_ReadRows/w/h             BmpReader::open and every row taken, objects
+//                               reused: the reading that the export adds
 //   BM_WholeExportPalette       an 8-bit colour-table screenshot at 1920x1080;
 //                               compare with BM_BareEncode/1920/1080
+//   BM_WholeExportPaletteNoSync the same with fsync skipped
 //   BM_WholeExportBatch200      one ConvertSelected of 200 1920x1080 screenshots
+//   BM_WholeExportBatch200NoSync the same with fsync skipped
 //   BM_BareEncode200            200 encodes of the same pixels
 //   BM_ExportPeakMemory         growth of the resident set while one 3840x2160
 //                               screenshot is exported, measured in a child
@@ -30,21 +33,41 @@
 #include "core/FileList.h"
 #include "core/JpegEncoder.h"
 #include "core/Picture.h"
+#include "core/RowSource.h"
 #include "core/TimeSource.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include <fcntl.h>
+#include <dlfcn.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// The export makes every JPEG durable with fsync before it returns, and on a
+// disk without a journal each of those is a synchronous write whose latency
+// belongs to the disk, not to the export. This executable's own fsync stands
+// in for the C library's, so that the NoSync benchmarks can run the real
+// ConvertSelected with that wait left out; everything else, the writeback
+// the export starts early included, runs as always.
+std::atomic<bool> gSkipFsync{false};
+
+extern "C" int fsync(int fd)
+{
+    if (gSkipFsync.load(std::memory_order_relaxed))
+        return 0;
+    using Fsync = int (*)(int);
+    static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    return real(fd);
+}
 
 namespace {
 
@@ -139,24 +162,26 @@ void BM_WholeExport(benchmark::State& state)
     state.counters["jpeg_kB"] = static_cast<double>(fs::file_size(jpeg)) / 1024;
 }
 
-// Each pass writes a new file, as an export does: rewriting one name would
-// make each pass wait for the writeback of the one before.
+// Each pass leaves a file of a new name, as an export of a new screenshot
+// does: without fsync, emptying the file of the pass before would wait for
+// its writeback.
+void exportWithoutSync(benchmark::State& state, Folders& f)
+{
+    gSkipFsync = true;
+    int pass = 0;
+    for (auto _ : state) {
+        const std::string jpeg = f.convert().front();
+        state.PauseTiming();
+        fs::rename(jpeg, f.out / ("pass" + std::to_string(pass++) + ".jpg"));
+        state.ResumeTiming();
+    }
+    gSkipFsync = false;
+}
+
 void BM_WholeExportNoSync(benchmark::State& state)
 {
     Folders f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 24);
-    const std::string source = f.list.filePath(0);
-    int pass = 0;
-    for (auto _ : state) {
-        vistrel::BmpReader reader;
-        vistrel::Picture picture;
-        vistrel::JpegEncoder encoder;
-        reader.readFile(source, picture);
-        const std::string jpeg = (f.out / ("shot" + std::to_string(pass++) + ".jpg")).string();
-        const int fd = ::open(jpeg.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        const auto& bytes = encoder.encode(picture);
-        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
-        ::close(fd);
-    }
+    exportWithoutSync(state, f);
 }
 
 void BM_BareEncode(benchmark::State& state)
@@ -171,15 +196,16 @@ void BM_BareEncode(benchmark::State& state)
     state.counters["jpeg_kB"] = static_cast<double>(bytes) / 1024;
 }
 
-void BM_ReadScreenshot(benchmark::State& state)
+void BM_ReadRows(benchmark::State& state)
 {
     Folders f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 24);
     const std::string source = f.list.filePath(0);
     vistrel::BmpReader reader;
-    vistrel::Picture picture;
+    const std::uint8_t* rows[32];
     for (auto _ : state) {
-        reader.readFile(source, picture);
-        benchmark::DoNotOptimize(picture.row(0));
+        vistrel::RowSource& opened = reader.open(source);
+        while (opened.nextRows(rows, 32) > 0)
+            benchmark::DoNotOptimize(rows[0][0]);
     }
 }
 
@@ -188,6 +214,12 @@ void BM_WholeExportPalette(benchmark::State& state)
     Folders f(1920, 1080, 8);
     for (auto _ : state)
         benchmark::DoNotOptimize(f.convert().size());
+}
+
+void BM_WholeExportPaletteNoSync(benchmark::State& state)
+{
+    Folders f(1920, 1080, 8);
+    exportWithoutSync(state, f);
 }
 
 constexpr int kBatch = 200;
@@ -199,6 +231,27 @@ void BM_WholeExportBatch200(benchmark::State& state)
         if (f.convert().size() != kBatch)
             state.SkipWithError("not every screenshot was exported");
     }
+}
+
+// The same batch with fsync skipped: what is left of the gap to the bare
+// encodes once the disk's latency is out.
+void BM_WholeExportBatch200NoSync(benchmark::State& state)
+{
+    Folders f(1920, 1080, 24, kBatch);
+    gSkipFsync = true;
+    int pass = 0;
+    for (auto _ : state) {
+        const std::vector<std::string> written = f.convert();
+        if (written.size() != kBatch)
+            state.SkipWithError("not every screenshot was exported");
+        // New names for the next pass, as in exportWithoutSync.
+        state.PauseTiming();
+        for (const std::string& jpeg : written)
+            fs::rename(jpeg, jpeg + "." + std::to_string(pass));
+        ++pass;
+        state.ResumeTiming();
+    }
+    gSkipFsync = false;
 }
 
 void BM_BareEncode200(benchmark::State& state)
@@ -279,8 +332,10 @@ void sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_BareEncode)->Apply(sizes);
 BENCHMARK(BM_WholeExport)->Apply(sizes);
 BENCHMARK(BM_WholeExportNoSync)->Apply(sizes);
-BENCHMARK(BM_ReadScreenshot)->Apply(sizes);
+BENCHMARK(BM_ReadRows)->Apply(sizes);
 BENCHMARK(BM_WholeExportPalette)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeExportPaletteNoSync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareEncode200)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeExportBatch200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeExportBatch200NoSync)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,11 +1,13 @@
 #include "core/BmpReader.h"
 
 #include "core/Errors.h"
+#include "core/PictureRows.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include <cerrno>
 #include <climits>
@@ -49,7 +51,7 @@ std::uint32_t le32(const std::uint8_t* p)
 }
 
 // What the headers say, already checked against the size of the data: every
-// pointer and length here lies inside it.
+// offset and length here lies inside it.
 struct Layout {
     std::int64_t width = 0;
     std::int64_t height = 0; // rows, positive whatever their order
@@ -58,13 +60,17 @@ struct Layout {
     std::uint32_t compression = kRgb;
     std::array<std::uint32_t, 3> masks{}; // red, green, blue
     std::size_t rowSize = 0;
-    const std::uint8_t* table = nullptr;
+    std::size_t tableOffset = 0;
     std::size_t tableEntries = 0;
     std::size_t entrySize = 0;
-    const std::uint8_t* pixels = nullptr;
+    std::size_t pixelOffset = 0;
     std::size_t pixelBytes = 0;
 };
 
+// `size` is the length of the whole file, but `data` need only hold its first
+// bytes: the pixels are not looked at, so a caller that streams them passes
+// the bytes up to the pixel data (and at least the 66 that the fixed header
+// fields and masks can take, or all of a shorter file).
 Layout parse(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2 || data[0] != 'B' || data[1] != 'M')
@@ -159,7 +165,7 @@ Layout parse(const std::uint8_t* data, std::size_t size)
         l.tableEntries = coloursUsed != 0 ? coloursUsed : possible;
         if (l.tableEntries * l.entrySize > size - tableAt)
             fail("Bitmap colour table is cut short");
-        l.table = data + tableAt;
+        l.tableOffset = tableAt;
         tableAt += l.tableEntries * l.entrySize;
     }
 
@@ -179,7 +185,7 @@ Layout parse(const std::uint8_t* data, std::size_t size)
             fail(kCutShort);
         l.pixelBytes = static_cast<std::size_t>(needed);
     }
-    l.pixels = data + offset;
+    l.pixelOffset = offset;
     return l;
 }
 
@@ -191,13 +197,13 @@ struct Palette {
     bool full = false; // every index the bit depth can express has an entry
 };
 
-Palette makePalette(const Layout& l)
+Palette makePalette(const Layout& l, const std::uint8_t* data)
 {
     Palette p;
     p.count = static_cast<unsigned>(l.tableEntries);
     p.full = l.tableEntries == (std::size_t{1} << l.bpp);
     for (std::size_t i = 0; i < l.tableEntries; ++i)
-        std::memcpy(&p.bgr[i * 3], l.table + i * l.entrySize, 3); // entries are blue, green, red[, unused]
+        std::memcpy(&p.bgr[i * 3], data + l.tableOffset + i * l.entrySize, 3); // entries are blue, green, red[, unused]
     return p;
 }
 
@@ -212,6 +218,18 @@ void mapIndices(const std::uint8_t* indices, std::size_t n, const Palette& p, st
     }
     for (std::size_t i = 0; i < n; ++i)
         std::memcpy(dst + i * 3, &p.bgr[std::size_t{indices[i]} * 3], 3);
+}
+
+// Spreads a row of 1- or 4-bit indices to one byte each.
+void unpackIndices(const std::uint8_t* src, unsigned bpp, std::size_t width, std::uint8_t* idx)
+{
+    if (bpp == 1) {
+        for (std::size_t x = 0; x < width; ++x)
+            idx[x] = (src[x / 8] >> (7 - x % 8)) & 1;
+    } else {
+        for (std::size_t x = 0; x < width; ++x)
+            idx[x] = x % 2 ? src[x / 2] & 0x0F : src[x / 2] >> 4;
+    }
 }
 
 // One colour channel of a 16- or 32-bit pixel and how its bits scale to 8.
@@ -249,16 +267,16 @@ struct Channel {
 
 // Runs `convert(sourceRow, pictureRow)` for every stored row in picture order.
 template <class Convert>
-void eachRow(const Layout& l, Picture& out, Convert convert)
+void eachRow(const Layout& l, const std::uint8_t* data, Picture& out, Convert convert)
 {
     for (std::int64_t y = 0; y < l.height; ++y) {
-        const std::uint8_t* src = l.pixels + l.rowSize * static_cast<std::size_t>(y);
+        const std::uint8_t* src = data + l.pixelOffset + l.rowSize * static_cast<std::size_t>(y);
         const auto row = static_cast<int>(l.topDown ? y : l.height - 1 - y);
         convert(src, out.row(row));
     }
 }
 
-void decodeRle(const Layout& l, const Palette& p, Picture& out)
+void decodeRle(const Layout& l, const std::uint8_t* data, const Palette& p, Picture& out)
 {
     const std::int64_t w = l.width;
     const std::int64_t h = l.height;
@@ -274,7 +292,7 @@ void decodeRle(const Layout& l, const Palette& p, Picture& out)
         if (index >= p.count)
             fail(kNotInTable);
     };
-    const std::uint8_t* s = l.pixels;
+    const std::uint8_t* s = data + l.pixelOffset;
     const std::size_t n = l.pixelBytes;
     std::size_t i = 0;
     std::int64_t x = 0;
@@ -427,7 +445,7 @@ bool readRowsDirectly(int fd, const std::uint8_t* head, std::size_t headSize, st
     const std::size_t padding = l.rowSize - rowBytes;
     std::uint8_t pad[4];
     std::array<iovec, 1024> iov;
-    auto offset = static_cast<off_t>(l.pixels - head);
+    auto offset = static_cast<off_t>(l.pixelOffset);
     std::int64_t y = 0;
     while (y < l.height) {
         std::size_t n = 0;
@@ -446,7 +464,357 @@ bool readRowsDirectly(int fd, const std::uint8_t* head, std::size_t headSize, st
     return true;
 }
 
+// Reads exactly `size` bytes at `offset`; a file that ends first was cut
+// short after it was checked.
+void readExactly(int fd, std::uint8_t* data, std::size_t size, off_t offset, const std::string& path)
+{
+    if (readAt(fd, data, size, offset, path) != size)
+        fail(kCutShort);
+}
+
+// Enough for the headers and colour table of any bitmap a program writes; a
+// pixel-data offset beyond it is read up to.
+constexpr std::size_t kProbeSize = 4096;
+
+// Rows read from the file per band. 32 rows of a 1920-pixel 24-bit
+// screenshot are 180 KiB: they are still in the processor's cache when the
+// encoder takes them, and the reads are few and large.
+constexpr int kBandRows = 32;
+
+// A colour table as the value blue | green << 8 | red << 16 of each entry,
+// for all 256 possible indices, so that mapping needs no bounds check.
+// Entries past the table are 0 and never used: the indices of a short table
+// are checked before they are mapped.
+using Colours = std::array<std::uint32_t, 256>;
+
+void mapRow(const std::uint8_t* idx, std::size_t width, const Colours& colours, std::uint8_t* dst)
+{
+    std::size_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight pixels are 24 bytes, three 8-byte stores instead of eight
+        // 3-byte ones: the mapping of a palette screenshot is a good part of
+        // its export.
+        for (; x + 8 <= width; x += 8, dst += 24) {
+            std::uint64_t c[8];
+            for (int k = 0; k < 8; ++k)
+                c[k] = colours[idx[x + static_cast<std::size_t>(k)]];
+            const std::uint64_t first = c[0] | c[1] << 24 | c[2] << 48;
+            const std::uint64_t second = c[2] >> 16 | c[3] << 8 | c[4] << 32 | c[5] << 56;
+            const std::uint64_t third = c[5] >> 8 | c[6] << 16 | c[7] << 40;
+            // Three stores of their own: one 24-byte copy would be merged
+            // into wider loads of what was just stored, which stalls.
+            std::memcpy(dst, &first, 8);
+            std::memcpy(dst + 8, &second, 8);
+            std::memcpy(dst + 16, &third, 8);
+        }
+    }
+    for (; x < width; ++x, dst += 3) {
+        const std::uint32_t c = colours[idx[x]];
+        dst[0] = static_cast<std::uint8_t>(c);
+        dst[1] = static_cast<std::uint8_t>(c >> 8);
+        dst[2] = static_cast<std::uint8_t>(c >> 16);
+    }
+}
+
+// Each pixel's 4-byte copy writes one byte past it, so rows written this way
+// have a byte of room after their last pixel and are written left to right.
+void dropFourthBytes(const std::uint8_t* src, std::size_t width, std::uint8_t* dst)
+{
+    for (std::size_t x = 0; x < width; ++x)
+        std::memcpy(dst + x * 3, src + x * 4, 4);
+}
+
 } // namespace
+
+// The rows of the file that open() checked. Plain 24-bit rows go out where
+// the band read put them, only their padding left behind; every other depth
+// is converted into a band of packed rows.
+class BmpReader::Rows final : public RowSource {
+public:
+    enum class Kind { Empty, Decoded, Bgr, Indexed, Bgrx, Masked16, Masked32 };
+
+    ~Rows() override { close(); }
+
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+
+    int nextRows(const std::uint8_t** rows, int max) override
+    {
+        if (kind == Kind::Decoded)
+            return decoded->nextRows(rows, max);
+        const int n = kind == Kind::Empty ? 0 : std::min({max, kBandRows, height_ - next});
+        if (n <= 0)
+            return 0;
+        // The band's rows lie together in the file, from its bottom row up
+        // unless the file is stored top-down.
+        const auto first = static_cast<std::size_t>(topDown ? next : height_ - next - n);
+        const std::uint8_t* src = readBand(first, n);
+        // Checked when opened; a different index now means the file changed since.
+        if (shortTable && highestIndex(src, n) >= tableEntries)
+            fail(kNotInTable);
+        for (int i = 0; i < n; ++i) {
+            const std::uint8_t* in = src + rowSize * static_cast<std::size_t>(topDown ? i : n - 1 - i);
+            if (kind == Kind::Bgr) {
+                rows[i] = in;
+                continue;
+            }
+            std::uint8_t* out = band.data() + bandStride * static_cast<std::size_t>(i);
+            convert(in, out);
+            rows[i] = out;
+        }
+        next += n;
+        return n;
+    }
+
+    // Reads `n` stored rows from `first` on, counted from the file's first row.
+    const std::uint8_t* readBand(std::size_t first, int n)
+    {
+        readExactly(fd, raw.data(), rowSize * static_cast<std::size_t>(n),
+                    static_cast<off_t>(pixelOffset + first * rowSize), path);
+        return raw.data();
+    }
+
+    unsigned highestIndex(const std::uint8_t* stored, int n)
+    {
+        const auto w = static_cast<std::size_t>(width_);
+        std::uint8_t highest = 0;
+        for (int i = 0; i < n; ++i) {
+            const std::uint8_t* row = stored + rowSize * static_cast<std::size_t>(i);
+            if (bpp != 8) {
+                unpackIndices(row, bpp, w, indices.data());
+                row = indices.data();
+            }
+            for (std::size_t x = 0; x < w; ++x)
+                highest = std::max(highest, row[x]);
+        }
+        return highest;
+    }
+
+    void convert(const std::uint8_t* in, std::uint8_t* out)
+    {
+        const auto w = static_cast<std::size_t>(width_);
+        switch (kind) {
+        case Kind::Indexed:
+            if (bpp == 8) {
+                mapRow(in, w, colours, out);
+            } else {
+                unpackIndices(in, bpp, w, indices.data());
+                mapRow(indices.data(), w, colours, out);
+            }
+            break;
+        case Kind::Bgrx:
+            dropFourthBytes(in, w, out);
+            break;
+        case Kind::Masked16:
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::uint32_t v = le16(in + x * 2);
+                out[x * 3] = blue(v);
+                out[x * 3 + 1] = green(v);
+                out[x * 3 + 2] = red(v);
+            }
+            break;
+        case Kind::Masked32:
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::uint32_t v = le32(in + x * 4);
+                out[x * 3] = blue(v);
+                out[x * 3 + 1] = green(v);
+                out[x * 3 + 2] = red(v);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    void reset(const std::string& newPath)
+    {
+        close();
+        path = newPath;
+        kind = Kind::Empty;
+        width_ = 0;
+        height_ = 0;
+        next = 0;
+        stamp = FileStamp{};
+        shortTable = false;
+        decoded.reset();
+    }
+
+    Kind kind = Kind::Empty;
+    int fd = -1;
+    std::string path;
+    FileStamp stamp;
+    int width_ = 0;
+    int height_ = 0;
+    int next = 0; // the next picture row handed out
+    bool topDown = false;
+    unsigned bpp = 0;
+    std::size_t rowSize = 0;
+    std::size_t pixelOffset = 0;
+    Colours colours{};
+    Channel red{0};
+    Channel green{0};
+    Channel blue{0};
+    std::vector<std::uint8_t> raw;   // one band's rows as stored
+    std::vector<std::uint8_t> band;  // one band's rows converted
+    std::size_t bandStride = 0;
+    std::vector<std::uint8_t> indices;
+    unsigned tableEntries = 0;
+    bool shortTable = false; // fewer colours than the depth can index: indices need checking
+    Picture picture;
+    std::optional<PictureRows> decoded;
+};
+
+BmpReader::BmpReader() = default;
+BmpReader::~BmpReader() = default;
+
+RowSource& BmpReader::open(const std::string& path)
+{
+    if (!rows_)
+        rows_ = std::make_unique<Rows>();
+    try {
+        openRows(path);
+    } catch (...) {
+        rows_->reset({});
+        throw;
+    }
+    return *rows_;
+}
+
+void BmpReader::openRows(const std::string& path)
+{
+    Rows& r = *rows_;
+    r.reset(path);
+
+    // Non-blocking for the same reason as in readFile.
+    r.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (r.fd < 0)
+        throw InvalidBitmapError("Cannot open " + path);
+    struct stat st {};
+    if (::fstat(r.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw InvalidBitmapError("Cannot read " + path);
+    if (st.st_size > kMaxFileSize)
+        throw InvalidBitmapError("File is too large for a bitmap: " + path);
+    r.stamp = FileStamp::of(st);
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (size == 0)
+        return;
+
+    // Everything before the pixel data, which parse() needs.
+    std::size_t head = std::min(size, kProbeSize);
+    if (file_.size() < head)
+        file_.resize(head);
+    readExactly(r.fd, file_.data(), head, 0, path);
+    if (head >= kFileHeaderSize && head < size) {
+        const std::size_t offset = le32(file_.data() + 10);
+        if (offset > head && offset <= size) {
+            if (file_.size() < offset)
+                file_.resize(offset);
+            readExactly(r.fd, file_.data() + head, offset - head, static_cast<off_t>(head), path);
+            head = offset;
+        }
+    }
+    const std::uint8_t* data = file_.data();
+    const Layout l = parse(data, size);
+
+    if (l.compression == kRle8 || l.compression == kRle4) {
+        if (file_.size() < size)
+            file_.resize(size);
+        readExactly(r.fd, file_.data() + head, size - head, static_cast<off_t>(head), path);
+        decode(file_.data(), size, r.picture);
+        r.decoded.emplace(r.picture);
+        r.kind = Rows::Kind::Decoded;
+        r.width_ = r.picture.width();
+        r.height_ = r.picture.height();
+        return;
+    }
+
+    r.width_ = static_cast<int>(l.width);
+    r.height_ = static_cast<int>(l.height);
+    if (r.width_ == 0 || r.height_ == 0)
+        return;
+    r.topDown = l.topDown;
+    r.bpp = l.bpp;
+    r.rowSize = l.rowSize;
+    r.pixelOffset = l.pixelOffset;
+    const auto width = static_cast<std::size_t>(l.width);
+
+    const std::size_t bandRows = std::min<std::size_t>(kBandRows, static_cast<std::size_t>(l.height));
+    if (r.raw.size() < l.rowSize * bandRows)
+        r.raw.resize(l.rowSize * bandRows);
+
+    switch (l.bpp) {
+    case 1:
+    case 4:
+    case 8:
+        r.colours.fill(0);
+        for (std::size_t i = 0; i < l.tableEntries; ++i) {
+            const std::uint8_t* e = data + l.tableOffset + i * l.entrySize; // blue, green, red
+            r.colours[i] = std::uint32_t{e[0]} | std::uint32_t{e[1]} << 8 | std::uint32_t{e[2]} << 16;
+        }
+        if (r.indices.size() < width)
+            r.indices.resize(width);
+        r.kind = Rows::Kind::Indexed;
+        r.tableEntries = static_cast<unsigned>(l.tableEntries);
+        r.shortTable = l.tableEntries < (std::size_t{1} << l.bpp);
+        if (r.shortTable) {
+            // An index beyond a short table shows only in the pixels, and the
+            // file must fail before anything is made from it: one pass over
+            // them now, band by band, and each band is checked again when it
+            // is read for the encoder.
+            for (std::int64_t y = 0; y < l.height; y += kBandRows) {
+                const int n = static_cast<int>(std::min<std::int64_t>(kBandRows, l.height - y));
+                if (r.highestIndex(r.readBand(static_cast<std::size_t>(y), n), n) >= r.tableEntries)
+                    fail(kNotInTable);
+            }
+        }
+        break;
+    case 16:
+        r.red = Channel(l.masks[0]);
+        r.green = Channel(l.masks[1]);
+        r.blue = Channel(l.masks[2]);
+        r.kind = Rows::Kind::Masked16;
+        break;
+    case 24:
+        r.kind = Rows::Kind::Bgr;
+        break;
+    case 32:
+        if (l.masks == std::array<std::uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF}) {
+            r.kind = Rows::Kind::Bgrx;
+        } else {
+            r.red = Channel(l.masks[0]);
+            r.green = Channel(l.masks[1]);
+            r.blue = Channel(l.masks[2]);
+            r.kind = Rows::Kind::Masked32;
+        }
+        break;
+    }
+
+    if (r.kind != Rows::Kind::Bgr) {
+        // Room for the byte that a four-byte copy writes past a row's last pixel.
+        r.bandStride = (width * 3 + 1 + 63) / 64 * 64;
+        if (r.band.size() < r.bandStride * bandRows)
+            r.band.resize(r.bandStride * bandRows);
+    }
+}
+
+const FileStamp& BmpReader::opened() const
+{
+    static const FileStamp none;
+    return rows_ ? rows_->stamp : none;
+}
+
+void BmpReader::close()
+{
+    if (rows_)
+        rows_->close();
+}
 
 void BmpReader::readFile(const std::string& path, Picture& out)
 {
@@ -491,40 +859,34 @@ void BmpReader::decode(const std::uint8_t* data, std::size_t size, Picture& out)
 
     const auto width = static_cast<std::size_t>(l.width);
     if (l.compression == kRle8 || l.compression == kRle4) {
-        decodeRle(l, makePalette(l), out);
+        decodeRle(l, data, makePalette(l, data), out);
         return;
     }
     switch (l.bpp) {
     case 1:
     case 4: {
-        const Palette p = makePalette(l);
+        const Palette p = makePalette(l, data);
         if (indices_.size() < width)
             indices_.resize(width);
         std::uint8_t* idx = indices_.data();
         const unsigned bpp = l.bpp;
-        eachRow(l, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
-            if (bpp == 1) {
-                for (std::size_t x = 0; x < width; ++x)
-                    idx[x] = (src[x / 8] >> (7 - x % 8)) & 1;
-            } else {
-                for (std::size_t x = 0; x < width; ++x)
-                    idx[x] = x % 2 ? src[x / 2] & 0x0F : src[x / 2] >> 4;
-            }
+        eachRow(l, data, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+            unpackIndices(src, bpp, width, idx);
             mapIndices(idx, width, p, dst);
         });
         break;
     }
     case 8: {
-        const Palette p = makePalette(l);
-        eachRow(l, out, [&](const std::uint8_t* src, std::uint8_t* dst) { mapIndices(src, width, p, dst); });
+        const Palette p = makePalette(l, data);
+        eachRow(l, data, out, [&](const std::uint8_t* src, std::uint8_t* dst) { mapIndices(src, width, p, dst); });
         break;
     }
     case 24:
-        eachRow(l, out, [&](const std::uint8_t* src, std::uint8_t* dst) { std::memcpy(dst, src, width * 3); });
+        eachRow(l, data, out, [&](const std::uint8_t* src, std::uint8_t* dst) { std::memcpy(dst, src, width * 3); });
         break;
     case 16: {
         const Channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]);
-        eachRow(l, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+        eachRow(l, data, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
             for (std::size_t x = 0; x < width; ++x) {
                 const std::uint32_t v = le16(src + x * 2);
                 dst[x * 3] = b(v);
@@ -536,13 +898,13 @@ void BmpReader::decode(const std::uint8_t* data, std::size_t size, Picture& out)
     }
     case 32:
         if (l.masks == std::array<std::uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF}) {
-            eachRow(l, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+            eachRow(l, data, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
                 for (std::size_t x = 0; x < width; ++x)
                     std::memcpy(dst + x * 3, src + x * 4, 3);
             });
         } else {
             const Channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]);
-            eachRow(l, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
+            eachRow(l, data, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
                 for (std::size_t x = 0; x < width; ++x) {
                     const std::uint32_t v = le32(src + x * 4);
                     dst[x * 3] = b(v);

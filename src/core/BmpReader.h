@@ -1,4 +1,5 @@
-// Reads BMP screenshots into a 24-bit Picture.
+// Reads BMP screenshots into a 24-bit Picture, or, for the export, hands out
+// their rows a band at a time without holding the whole picture.
 //
 // Accepted: a zero-length file (an empty picture); otherwise "BM", an OS/2 core
 // header or an info header of 40 bytes or more, one plane, 1/4/8 bits per pixel
@@ -20,10 +21,13 @@
 //   the other side, so the size shows as e.g. "0 x 480".
 #pragma once
 
+#include "core/FileStamp.h"
 #include "core/Picture.h"
+#include "core/RowSource.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,11 @@ public:
     // Largest file read at all: the biggest picture at 32 bits plus headroom.
     static constexpr std::int64_t kMaxFileSize = std::int64_t{512} << 20;
 
+    BmpReader();
+    ~BmpReader();
+    BmpReader(const BmpReader&) = delete;
+    BmpReader& operator=(const BmpReader&) = delete;
+
     // Reads the file into a buffer kept for the next call, then decodes it;
     // plain 24-bit rows go straight into the picture instead. Throws
     // InvalidBitmapError when the file cannot be opened or read, or is not a
@@ -50,9 +59,32 @@ public:
     // that must keep showing its previous picture decodes into another one.
     void decode(const std::uint8_t* data, std::size_t size, Picture& out);
 
+    // Opens a screenshot to be read row by row, and checks everything about
+    // it that can fail before handing out a row: the headers, that the file
+    // holds all the pixel data they declare, the colour masks, and for a
+    // colour table shorter than its depth allows, every index. Throws
+    // InvalidBitmapError as readFile does, for the same files.
+    //
+    // The rows then come from the file in bands as they are asked for, top
+    // row first, and the file stays open until close() or the next open().
+    // A row is never made up: a file cut shorter after it was opened makes
+    // nextRows() throw InvalidBitmapError("Bitmap data is cut short"), and
+    // one whose indices no longer fit its short table throws the colour
+    // table's error. A compressed picture is decoded whole here and handed
+    // out from memory. The source belongs to the reader and serves until the
+    // next open().
+    RowSource& open(const std::string& path);
+    // What the opened file was when open() looked at it.
+    const FileStamp& opened() const;
+    void close();
+
 private:
+    class Rows;
+    void openRows(const std::string& path);
+
     std::vector<std::uint8_t> file_;
     std::vector<std::uint8_t> indices_;
+    std::unique_ptr<Rows> rows_;
 };
 
 } // namespace vistrel

@@ -7,19 +7,33 @@
 // and one sync of the folder covers a group. A file whose bytes could not all
 // be written is cut back to zero length, the same state an encoder failure
 // leaves, so a failed screenshot never leaves a JPEG that looks finished.
+//
+// A screenshot goes from its file into the encoder a band of rows at a time
+// and is never held whole: reading it first would cost a pass over all its
+// pixels and fresh memory for every batch. The file is checked completely
+// before its JPEG is created, so a screenshot still being written fails as
+// before and leaves no JPEG.
+//
+// On Linux the game writes a screenshot into a file that others can read and
+// delete meanwhile: a screenshot caught empty, or written to after its
+// export, would be deleted with its picture unfinished or still to come. A
+// successful batch therefore unmarks those, and the deletion that follows
+// only ever deletes marked screenshots.
 #include "core/Export.h"
 
 #include "core/BmpReader.h"
 #include "core/Errors.h"
 #include "core/FileDateTime.h"
 #include "core/FileList.h"
+#include "core/FileStamp.h"
 #include "core/JpegEncoder.h"
-#include "core/Picture.h"
 #include "core/PreviewText.h"
+#include "core/RowSource.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -107,9 +121,9 @@ bool syncFile(int fd)
 // the end of the batch. The bound keeps the open descriptors few.
 constexpr std::size_t kSyncGroup = 32;
 
-// The working set of one batch. Reader, picture and encoder keep their
-// buffers from one screenshot to the next, so once the largest screenshot has
-// been seen nothing big is allocated again.
+// The working set of one batch. Reader and encoder keep their buffers from
+// one screenshot to the next, so once the largest screenshot has been seen
+// nothing big is allocated again.
 class Batch {
 public:
     Batch(std::string outputDirectory, StatusSink& status)
@@ -131,25 +145,28 @@ public:
         status_.setStatusText(exportStatusText(ExportCounter));
         progress.addProgress(1);
 
-        struct stat shot {};
-        if (::stat(source.c_str(), &shot) != 0)
-            throw InvalidBitmapError("Cannot open " + source + ": " + reason());
-        reader_.readFile(source, picture_);
+        RowSource& rows = reader_.open(source);
+        const FileStamp shot = reader_.opened();
 
         std::string jpegPath = outputDirectory_ + "/" + prefix + "(" + date + ")";
         Descriptor jpeg(createJpeg(jpegPath));
 
-        const std::vector<std::uint8_t>& bytes = encoder_.encode(picture_);
+        // A screenshot cut shorter while its rows are read fails here, and
+        // its JPEG file stays empty as after an encoder failure.
+        const std::vector<std::uint8_t>& bytes = encoder_.encode(rows);
+        reader_.close();
         if (!writeAll(jpeg.get(), bytes.data(), bytes.size()))
             failWrite(jpeg, jpegPath);
         // Exported files sort by when they were taken, not by when they were converted.
-        const timespec times[2] = {{0, UTIME_OMIT}, shot.st_mtim};
+        const timespec times[2] = {{0, UTIME_OMIT},
+                                   {static_cast<time_t>(shot.modifiedSeconds), static_cast<long>(shot.modifiedNanoseconds)}};
         (void)::futimens(jpeg.get(), times);
 #ifdef SYNC_FILE_RANGE_WRITE
         // Start the disk now, so that the group's sync finds little left to do.
         (void)::sync_file_range(jpeg.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
         pending_.push_back({std::move(jpeg), source, std::move(jpegPath)});
+        exported_.push_back({index, shot});
         if (pending_.size() == kSyncGroup)
             syncPending();
     }
@@ -171,6 +188,17 @@ public:
     }
 
     std::vector<std::string> takeWritten() { return std::move(written_); }
+
+    // Once every JPEG is on disk: unmarks each screenshot that was empty when
+    // exported, or that is no longer the file that was exported (written to,
+    // grown, cut, replaced or gone since), so that it is not deleted.
+    void unmarkUnsafe(FileList& list) const
+    {
+        for (const Exported& e : exported_) {
+            if (e.shot.size == 0 || FileStamp::ofPath(list.filePath(e.index)) != e.shot)
+                list.mark(e.index, false);
+        }
+    }
 
 private:
     // Creates the JPEG file, or opens and empties the one of an earlier export.
@@ -245,16 +273,20 @@ private:
         std::string source;
         std::string jpegPath;
     };
+    struct Exported {
+        int index; // in the list
+        FileStamp shot;
+    };
 
     std::string outputDirectory_;
     StatusSink& status_;
     BmpReader reader_;
-    Picture picture_;
     JpegEncoder encoder_;
     Descriptor directory_;
     std::vector<Pending> pending_;
     std::vector<FileId> ids_;
     std::vector<std::string> written_;
+    std::vector<Exported> exported_;
 };
 
 } // namespace
@@ -282,6 +314,7 @@ std::vector<std::string> ConvertSelected(FileList& list, const std::string& outp
             throw;
         }
         batch.syncPending();
+        batch.unmarkUnsafe(list);
         written = batch.takeWritten();
     } catch (...) {
         progress.setProgressMaximum(0);

@@ -48,9 +48,19 @@ std::string exportStatusText(std::int32_t count);
 // Writes one JPEG file per marked entry of the list into outputDirectory,
 // from the last marked entry to the first, and returns the JPEG paths in the
 // order written. Every JPEG file is completely written and flushed to disk
-// before this returns, so the caller may delete the screenshots afterwards.
+// before this returns.
+//
+// On success the entries left marked are exactly the screenshots that are
+// safe to delete, so the caller may delete the marked ones afterwards. An
+// entry is unmarked when its screenshot was empty when exported (on Linux a
+// screenshot the game has just created is empty for a moment), or when the
+// file under its name is no longer the one exported, looked at after every
+// JPEG is on disk: its size or last-write time changed, or it was replaced or
+// removed. Such a screenshot stays for the next export.
+//
 // Throws the first failure (the batch stops there; files written before it
-// stay); the progress maximum is set back to 0 in every case.
+// stay, marks are left as they were); the progress maximum is set back to 0
+// in every case.
 std::vector<std::string> ConvertSelected(FileList& list, const std::string& outputDirectory,
                                          ProgressSink& progress, StatusSink& status,
                                          const DateLocale& locale, const TimeSource& time);

@@ -3,11 +3,14 @@
 #include "core/Errors.h"
 #include "core/JpegErrorManager.h"
 #include "core/Picture.h"
+#include "core/PictureRows.h"
+#include "core/RowSource.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <type_traits>
 
 #include <jerror.h>
@@ -19,6 +22,45 @@ namespace {
 // Room reserved before the first picture; later pictures start from whatever
 // the largest earlier one needed.
 constexpr std::size_t kInitialOutputSize = 64 * 1024;
+
+// An export makes one encoder per batch, and the automatic export a batch
+// every few minutes, often of a single screenshot: a fresh buffer would grow
+// by doubling each time, copying what it held and touching pages new from
+// the system. So an encoder's buffer outlives it, for the next encoder to
+// take, as long as it is no larger than this: enough for a 3840x2160
+// screenshot's stream (about 2 MB at quality 90), and all that the process
+// holds for it between batches.
+constexpr std::size_t kKeptOutputCapacity = std::size_t{4} << 20;
+
+struct KeptOutput {
+    std::mutex mutex;
+    std::vector<std::uint8_t> buffer;
+};
+
+// Never destroyed, so that an encoder that outlives the statics can still
+// hand its buffer back.
+KeptOutput& keptOutput()
+{
+    static KeptOutput* kept = new KeptOutput;
+    return *kept;
+}
+
+std::vector<std::uint8_t> takeKeptOutput()
+{
+    KeptOutput& kept = keptOutput();
+    const std::lock_guard lock(kept.mutex);
+    return std::move(kept.buffer);
+}
+
+void keepOutput(std::vector<std::uint8_t> buffer)
+{
+    if (buffer.capacity() > kKeptOutputCapacity)
+        return;
+    KeptOutput& kept = keptOutput();
+    const std::lock_guard lock(kept.mutex);
+    if (buffer.capacity() > kept.buffer.capacity())
+        kept.buffer = std::move(buffer);
+}
 
 // Rows handed to the library per call: two MCU rows of 2x2-subsampled data.
 constexpr JDIMENSION kRowsPerCall = 32;
@@ -88,9 +130,12 @@ struct JpegEncoder::State {
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
-    // The two functions below hold the setjmp: nothing in them has a destructor.
+    // The functions below hold the setjmp: nothing in them has a destructor.
+    // Each returns false when the library failed.
     bool create();
-    bool compress(const Picture& picture);
+    bool start(JDIMENSION width, JDIMENSION height);
+    bool write(JSAMPARRAY rows, JDIMENSION count);
+    bool finish();
 
     JpegErrorManager errors{JpegErrorManager::Warnings::Ignore};
     jpeg_compress_struct cinfo{};
@@ -106,13 +151,13 @@ bool JpegEncoder::State::create()
     return true;
 }
 
-bool JpegEncoder::State::compress(const Picture& picture)
+bool JpegEncoder::State::start(JDIMENSION width, JDIMENSION height)
 {
     if (setjmp(errors.jump))
         return false;
 
-    cinfo.image_width = static_cast<JDIMENSION>(picture.width());
-    cinfo.image_height = static_cast<JDIMENSION>(picture.height());
+    cinfo.image_width = width;
+    cinfo.image_height = height;
     cinfo.input_components = 3;
     // The library reads the BMP byte order itself, so the rows go in as they are.
     cinfo.in_color_space = JCS_EXT_BGR;
@@ -132,43 +177,76 @@ bool JpegEncoder::State::compress(const Picture& picture)
     cinfo.restart_in_rows = 0;
 
     jpeg_start_compress(&cinfo, TRUE);
-    JSAMPROW rows[kRowsPerCall];
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const JDIMENSION first = cinfo.next_scanline;
-        const JDIMENSION count = std::min(kRowsPerCall, cinfo.image_height - first);
-        for (JDIMENSION i = 0; i < count; ++i) {
-            // libjpeg's row type is not const, but compression only reads it.
-            rows[i] = const_cast<JSAMPROW>(picture.row(static_cast<int>(first + i)));
-        }
-        jpeg_write_scanlines(&cinfo, rows, count);
-    }
+    return true;
+}
+
+bool JpegEncoder::State::write(JSAMPARRAY rows, JDIMENSION count)
+{
+    if (setjmp(errors.jump))
+        return false;
+    // The destination never suspends, so every row is taken.
+    return jpeg_write_scanlines(&cinfo, rows, count) == count;
+}
+
+bool JpegEncoder::State::finish()
+{
+    if (setjmp(errors.jump))
+        return false;
     jpeg_finish_compress(&cinfo);
     return true;
 }
 
 JpegEncoder::JpegEncoder()
-    : state_(std::make_unique<State>(output_))
+    : output_(takeKeptOutput())
+    , state_(std::make_unique<State>(output_))
 {
     if (!state_->create())
         throw EncoderError("JPEG encoder: " + state_->errors.text());
 }
 
-JpegEncoder::~JpegEncoder() = default;
+JpegEncoder::~JpegEncoder()
+{
+    output_.clear();
+    keepOutput(std::move(output_));
+}
 
 const std::vector<std::uint8_t>& JpegEncoder::encode(const Picture& picture)
 {
+    PictureRows rows(picture);
+    return encode(rows);
+}
+
+const std::vector<std::uint8_t>& JpegEncoder::encode(RowSource& rows)
+{
     output_.clear();
-    if (picture.isEmpty())
+    if (rows.width() <= 0 || rows.height() <= 0)
         return output_;
 
     // Growing here, outside the library, lets an allocation failure throw as usual.
     output_.resize(std::max(output_.capacity(), kInitialOutputSize));
     state_->errors.message[0] = '\0';
-    if (!state_->compress(picture)) {
+    State& s = *state_;
+    const auto libraryFailed = [&s] { throw EncoderError("JPEG encoder: " + s.errors.text()); };
+    try {
+        if (!s.start(static_cast<JDIMENSION>(rows.width()), static_cast<JDIMENSION>(rows.height())))
+            libraryFailed();
+        const std::uint8_t* band[kRowsPerCall];
+        while (s.cinfo.next_scanline < s.cinfo.image_height) {
+            const int want = static_cast<int>(std::min(kRowsPerCall, s.cinfo.image_height - s.cinfo.next_scanline));
+            const int got = rows.nextRows(band, want);
+            if (got <= 0 || got > want)
+                throw EncoderError("JPEG encoder: the picture's rows did not come as its height says");
+            // libjpeg's row type is not const, but compression only reads the rows.
+            if (!s.write(const_cast<JSAMPARRAY>(band), static_cast<JDIMENSION>(got)))
+                libraryFailed();
+        }
+        if (!s.finish())
+            libraryFailed();
+    } catch (...) {
         // Back to the idle state, ready for the next picture.
-        jpeg_abort_compress(&state_->cinfo);
+        jpeg_abort_compress(&s.cinfo);
         output_.clear();
-        throw EncoderError("JPEG encoder: " + state_->errors.text());
+        throw;
     }
     return output_;
 }

@@ -2,8 +2,9 @@
 // the library's defaults otherwise). One encoder serves a whole export batch:
 // the compression object and the output buffer are made once and reused, so
 // encoding a batch of same-sized screenshots allocates nothing per picture
-// once the buffer has grown to fit. Writing the bytes to a file is left to
-// the caller.
+// once the buffer has grown to fit. An output buffer of a few megabytes at
+// most is also passed on to the next encoder made, so that the next batch
+// starts with it. Writing the bytes to a file is left to the caller.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 namespace vistrel {
 
 class Picture;
+class RowSource;
 
 class JpegEncoder {
 public:
@@ -27,6 +29,13 @@ public:
     // of width or height 0 gives no bytes. Throws EncoderError on a library
     // failure; the encoder stays usable for the next picture.
     const std::vector<std::uint8_t>& encode(const Picture& picture);
+
+    // The same, with the rows taken from `rows` as the library needs them, so
+    // that a screenshot need not be held whole in memory; gives the same
+    // bytes as encoding a picture of those rows. Whatever the source throws
+    // passes through after the encoder has been made ready for the next
+    // picture.
+    const std::vector<std::uint8_t>& encode(RowSource& rows);
 
 private:
     struct State;

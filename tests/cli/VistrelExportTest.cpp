@@ -112,10 +112,11 @@ struct Folders {
         fs::create_directory(out);
     }
     // Every screenshot is dated 7 March 2001, 09:05:02 UTC.
-    void shot(const std::string& name) const
+    void shot(const std::string& name,
+              const std::string& bytes = vistrel::test::makeBmp24(2, 2, std::vector<std::uint8_t>(12, 200))) const
     {
         const std::string path = (shots / name).string();
-        vistrel::test::writeFile(path, vistrel::test::makeBmp24(2, 2, std::vector<std::uint8_t>(12, 200)));
+        vistrel::test::writeFile(path, bytes);
         const timespec t{983'955'902, 0};
         const timespec times[2] = {t, t};
         ::utimensat(AT_FDCWD, path.c_str(), times, 0);
@@ -153,16 +154,19 @@ TEST(VistrelExport, DeleteRemovesExactlyTheExportedScreenshots)
     f.shot("b.BMP");
     f.shot("kept.bmp");
     fs::permissions(f.shots / "kept.bmp", fs::perms::owner_read);
+    // Just created by the game, not yet written: its picture is still to come.
+    f.shot("new.bmp", "");
     vistrel::test::writeFile((f.shots / "notes.txt").string(), "not a screenshot");
 
     const Result r = run({"--delete", f.shots.string(), f.out.string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(linesOf(r.out).size(), 3u);
-    for (const char* prefix : {"a", "b", "kept"})
+    EXPECT_EQ(linesOf(r.out).size(), 4u);
+    for (const char* prefix : {"a", "b", "kept", "new"})
         EXPECT_TRUE(fs::exists(f.jpeg(prefix))) << prefix;
     EXPECT_FALSE(fs::exists(f.shots / "a.bmp"));
     EXPECT_FALSE(fs::exists(f.shots / "b.BMP"));
     EXPECT_TRUE(fs::exists(f.shots / "kept.bmp"));
+    EXPECT_TRUE(fs::exists(f.shots / "new.bmp"));
     EXPECT_TRUE(fs::exists(f.shots / "notes.txt"));
 }
 

@@ -1,5 +1,7 @@
 #include "core/BmpReader.h"
 #include "core/Errors.h"
+#include "core/JpegEncoder.h"
+#include "core/RowSource.h"
 
 #include "BmpSamples.h"
 #include "BmpWriter.h"
@@ -7,16 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using vistrel::BmpReader;
 using vistrel::InvalidBitmapError;
+using vistrel::JpegEncoder;
 using vistrel::Picture;
+using vistrel::RowSource;
 using namespace vistrel::test;
 
 namespace vistrel::test {
@@ -81,6 +87,57 @@ TEST_P(AcceptedBmp, FailsWhenCutShortAnywhere)
     for (std::size_t len = 1; len < s.bytes.size(); ++len) {
         const std::string cut = s.bytes.substr(0, len);
         EXPECT_THROW(reader.decode(bytesOf(cut), cut.size(), p), InvalidBitmapError) << "length " << len;
+    }
+}
+
+// Everything an opened file hands out, `max` rows asked for at a time.
+std::vector<std::uint8_t> pullRows(RowSource& rows, int max)
+{
+    std::vector<std::uint8_t> out;
+    std::vector<const std::uint8_t*> got(static_cast<std::size_t>(max));
+    const auto stride = static_cast<std::size_t>(rows.width()) * 3;
+    int total = 0;
+    for (int n; (n = rows.nextRows(got.data(), max)) > 0;) {
+        EXPECT_LE(n, max);
+        for (int i = 0; i < n; ++i)
+            out.insert(out.end(), got[static_cast<std::size_t>(i)], got[static_cast<std::size_t>(i)] + stride);
+        total += n;
+    }
+    EXPECT_EQ(total, rows.width() > 0 ? rows.height() : 0) << "an empty picture has no rows to hand out";
+    return out;
+}
+
+// The export reads rows from the file in bands instead of decoding the whole
+// picture; the JPEG must not tell the two ways apart.
+TEST_P(AcceptedBmp, OpenedRowsAreTheDecodedPictureAndEncodeToTheSameBytes)
+{
+    const BmpSample& s = GetParam();
+    TempDir dir;
+    const std::string path = dir.write("shot.bmp", s.bytes);
+    BmpReader reader;
+    Picture decoded;
+    reader.readFile(path, decoded);
+    JpegEncoder encoder;
+    const std::vector<std::uint8_t> expected = encoder.encode(decoded);
+
+    RowSource& rows = reader.open(path);
+    EXPECT_EQ(rows.width(), s.width);
+    EXPECT_EQ(rows.height(), s.height);
+    EXPECT_EQ(encoder.encode(rows), expected);
+    EXPECT_EQ(pullRows(reader.open(path), 1), bgrOf(s.rgb));
+}
+
+// A screenshot still being written must fail when it is opened, before the
+// export has created its JPEG, not halfway through its rows.
+TEST_P(AcceptedBmp, OpenFailsWhenCutShortAnywhere)
+{
+    const BmpSample& s = GetParam();
+    TempDir dir;
+    const std::string path = dir.write("shot.bmp", s.bytes);
+    BmpReader reader;
+    for (std::size_t len = s.bytes.size() - 1; len >= 1; --len) {
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(len)), 0);
+        EXPECT_THROW(reader.open(path), InvalidBitmapError) << "length " << len;
     }
 }
 
@@ -252,6 +309,230 @@ TEST(BmpReader, RejectsBadFilesCleanly)
     }
 }
 
+// Opening checks what decoding checks, so a bad file fails before the export
+// has created its JPEG, and for the same reason.
+TEST(BmpReader, OpenRejectsBadFilesAsDecodingDoes)
+{
+    TempDir dir;
+    BmpReader reader;
+    Picture p;
+    for (const BadCase& c : badCases()) {
+        SCOPED_TRACE(c.name);
+        std::string decodeError;
+        try {
+            reader.decode(bytesOf(c.bytes), c.bytes.size(), p);
+        } catch (const InvalidBitmapError& e) {
+            decodeError = e.what();
+        }
+        const std::string path = dir.write("bad.bmp", c.bytes);
+        try {
+            reader.open(path);
+            ADD_FAILURE() << "opened";
+        } catch (const InvalidBitmapError& e) {
+            EXPECT_EQ(e.what(), decodeError);
+        }
+    }
+}
+
+// Larger pictures of every depth: several bands, a last band cut short, odd
+// widths whose rows end in padding (and mid-byte for 1 and 4 bits).
+struct LargeCase {
+    const char* what;
+    Bmp bmp;
+};
+
+std::vector<LargeCase> largeCases()
+{
+    std::uint32_t state = 11;
+    auto random = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    auto make = [&](int bpp, int width, int height, std::size_t colours) {
+        Bmp b;
+        b.bpp = bpp;
+        b.width = width;
+        b.height = height;
+        for (std::size_t i = 0; i < colours; ++i)
+            b.palette.push_back(random() & 0xFFFFFF);
+        if (colours > 0 && colours < (std::size_t{1} << bpp))
+            b.coloursUsed = static_cast<std::uint32_t>(colours);
+        for (int i = 0; i < width * height; ++i) {
+            const std::uint32_t v = random();
+            b.pixels.push_back(colours > 0 ? v % colours : bpp == 16 ? v & 0xFFFF : bpp == 24 ? v & 0xFFFFFF : v);
+        }
+        return b;
+    };
+    std::vector<LargeCase> cases;
+    auto add = [&cases](const char* what, Bmp b) { cases.push_back({what, std::move(b)}); };
+
+    add("1 bit, bottom-up", make(1, 1001, 77, 2));
+    Bmp b = make(1, 37, 40, 1);
+    b.topDown = true;
+    add("1 bit, one colour, top-down", b);
+    b = make(4, 333, 65, 16);
+    b.topDown = true;
+    add("4 bits, top-down", b);
+    add("4 bits, short table", make(4, 335, 70, 11));
+    b = make(4, 99, 33, 16);
+    b.headerSize = 12;
+    add("4 bits, core header", b);
+    add("8 bits, bottom-up", make(8, 1001, 70, 256));
+    b = make(8, 999, 97, 252);
+    b.topDown = true;
+    add("8 bits, short table, top-down", b);
+    b = make(8, 641, 33, 256);
+    b.headerSize = 12;
+    add("8 bits, core header", b);
+    add("16 bits, 5-5-5", make(16, 517, 50, 0));
+    b = make(16, 519, 64, 0);
+    b.topDown = true;
+    b.compression = kBiBitFields;
+    b.masks = {0xF800, 0x07E0, 0x001F};
+    add("16 bits, 5-6-5 masks, top-down", b);
+    add("24 bits, bottom-up", make(24, 1001, 70, 0));
+    b = make(24, 999, 33, 0);
+    b.topDown = true;
+    add("24 bits, top-down", b);
+    b = make(24, 1002, 31, 0);
+    b.headerSize = 12;
+    add("24 bits, core header, fewer rows than a band", b);
+    b = make(24, 1003, 45, 0);
+    b.gap = 70'000;
+    add("24 bits, pixels far past the headers", b);
+    add("32 bits", make(32, 333, 40, 0));
+    b = make(32, 335, 41, 0);
+    b.compression = kBiBitFields;
+    b.headerSize = 108;
+    b.masks = {0x000000FF, 0x0000FF00, 0x00FF0000};
+    add("32 bits, red in the low byte", b);
+    b = make(32, 301, 42, 0);
+    b.compression = kBiBitFields;
+    b.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
+    add("32 bits, 10-bit channels", b);
+
+    // RLE8: runs of up to 200 pixels, each row ended by its end-of-line mark.
+    b = Bmp{};
+    b.bpp = 8;
+    b.width = 701;
+    b.height = 45;
+    b.compression = kBiRle8;
+    b.palette = make(8, 1, 1, 256).palette;
+    for (int y = 0; y < b.height; ++y) {
+        for (int x = 0; x < b.width;) {
+            const int run = std::min<int>(1 + static_cast<int>(random() % 200), b.width - x);
+            b.raw.push_back(static_cast<std::uint8_t>(run));
+            b.raw.push_back(static_cast<std::uint8_t>(random()));
+            x += run;
+        }
+        b.raw.push_back(0);
+        b.raw.push_back(0);
+    }
+    b.raw.push_back(0);
+    b.raw.push_back(1);
+    add("RLE8, decoded whole", b);
+    return cases;
+}
+
+TEST(BmpReader, OpenedRowsOfLargePicturesAreTheDecodedOnesAndEncodeToTheSameBytes)
+{
+    TempDir dir;
+    BmpReader reader; // one for all, as in an export batch
+    JpegEncoder encoder;
+    for (const LargeCase& c : largeCases()) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = build(c.bmp);
+        const std::string path = dir.write("shot.bmp", bytes);
+        Picture decoded;
+        reader.readFile(path, decoded);
+        ASSERT_EQ(decoded.width(), c.bmp.width);
+        const std::vector<std::uint8_t> expected = encoder.encode(decoded);
+
+        EXPECT_EQ(encoder.encode(reader.open(path)), expected);
+        for (int max : {1, 13, 32, 1000})
+            EXPECT_EQ(pullRows(reader.open(path), max), pixelsOf(decoded)) << max << " rows at a time";
+
+        for (std::size_t cut : {std::size_t{1}, bytes.size() / 2}) {
+            EXPECT_THROW(reader.open(dir.write("cut.bmp", bytes.substr(0, bytes.size() - cut))), InvalidBitmapError)
+                << cut << " bytes short";
+        }
+    }
+}
+
+// A file cut shorter, or given colours beyond its table, after it was opened
+// fails the encode instead of giving a JPEG with rows missing or made up;
+// reader and encoder go on with the next file.
+TEST(BmpReader, FileChangedAfterOpeningFailsTheEncode)
+{
+    struct Case {
+        const char* what;
+        int bpp;
+        bool topDown;
+        std::size_t colours;
+    };
+    const Case cases[] = {
+        {"24 bits, bottom-up", 24, false, 0},
+        {"24 bits, top-down", 24, true, 0},
+        {"8 bits", 8, false, 256},
+        {"8 bits, short table", 8, false, 5},
+        {"4 bits, short table", 4, true, 5},
+        {"16 bits", 16, true, 0},
+        {"32 bits", 32, false, 0},
+    };
+    TempDir dir;
+    BmpReader reader;
+    JpegEncoder encoder;
+    const std::string path = dir.file("shot.bmp");
+    for (const Case& c : cases) {
+        Bmp b;
+        b.bpp = c.bpp;
+        b.width = 77;
+        b.height = 100;
+        b.topDown = c.topDown;
+        for (std::size_t i = 0; i < c.colours; ++i)
+            b.palette.push_back(static_cast<std::uint32_t>(i * 0x102030));
+        if (c.colours > 0 && c.colours < (std::size_t{1} << c.bpp))
+            b.coloursUsed = static_cast<std::uint32_t>(c.colours);
+        for (int i = 0; i < b.width * b.height; ++i)
+            b.pixels.push_back(c.colours > 0 ? static_cast<std::uint32_t>(i) % c.colours
+                                             : (static_cast<std::uint32_t>(i) * 2654435761u) >> (c.bpp == 16 ? 16 : 8));
+        const std::string bytes = build(b);
+        Picture whole;
+        reader.decode(bytesOf(bytes), bytes.size(), whole);
+        const std::vector<std::uint8_t> expected = encoder.encode(whole);
+
+        const std::size_t rowsStart = bytes.size() - (static_cast<std::size_t>(b.width * c.bpp + 31) / 32 * 4) * 100;
+        for (std::size_t cutTo : {bytes.size() - 1, bytes.size() / 2, rowsStart}) {
+            SCOPED_TRACE(std::string(c.what) + ", cut to " + std::to_string(cutTo));
+            writeFile(path, bytes);
+            RowSource& rows = reader.open(path);
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(cutTo)), 0);
+            try {
+                encoder.encode(rows);
+                ADD_FAILURE() << "encoded";
+            } catch (const InvalidBitmapError& e) {
+                EXPECT_STREQ(e.what(), "Bitmap data is cut short");
+            }
+            writeFile(path, bytes);
+            EXPECT_EQ(encoder.encode(reader.open(path)), expected);
+        }
+        if (c.colours > 0 && c.colours < (std::size_t{1} << c.bpp)) {
+            SCOPED_TRACE(std::string(c.what) + ", an index beyond the table written into the first stored row");
+            writeFile(path, bytes);
+            RowSource& rows = reader.open(path);
+            std::string changed = bytes;
+            changed[rowsStart] = '\xFF';
+            writeFile(path, changed);
+            try {
+                encoder.encode(rows);
+                ADD_FAILURE() << "encoded";
+            } catch (const InvalidBitmapError& e) {
+                EXPECT_STREQ(e.what(), "Bitmap uses a colour that is not in its colour table");
+            }
+        }
+    }
+}
+
 TEST(BmpReader, ZeroLengthIsAnEmptyPicture)
 {
     BmpReader reader;
@@ -265,6 +546,10 @@ TEST(BmpReader, ZeroLengthIsAnEmptyPicture)
     reader.readFile(dir.write("empty.bmp", ""), p);
     EXPECT_EQ(p.width(), 0);
     EXPECT_EQ(p.height(), 0);
+    RowSource& rows = reader.open(dir.file("empty.bmp"));
+    EXPECT_EQ(rows.width(), 0);
+    EXPECT_EQ(rows.height(), 0);
+    EXPECT_EQ(reader.opened().size, 0);
 }
 
 // RLE pixels that the stream skips must not show what the picture held before.
@@ -370,6 +655,12 @@ TEST(BmpReader, MissingFileFolderOrPipeFailsNamingThePath)
         try {
             reader.readFile(path, p);
             ADD_FAILURE() << "read";
+        } catch (const InvalidBitmapError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+        try {
+            reader.open(path);
+            ADD_FAILURE() << "opened";
         } catch (const InvalidBitmapError& e) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         }

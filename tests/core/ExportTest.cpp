@@ -110,6 +110,7 @@ public:
     std::function<void(const std::string& screenshotPath)> onExported;
 
     std::vector<std::string> events;
+    std::function<void(const std::string& screenshotPath)> onExported;
     std::map<std::string, std::uintmax_t> sizeWhenReported;
 };
 
@@ -566,6 +567,64 @@ TEST(ConvertSelected, EncoderFailureLeavesAnEmptyFileAndCounts)
     const fs::path jpeg = s.out / ("wide" + kShotDate + ".jpg");
     ASSERT_TRUE(fs::exists(jpeg));
     EXPECT_EQ(fs::file_size(jpeg), 0u);
+}
+
+// A screenshot the game has just created may still be empty, or be written
+// to after its export; deleting it would lose the picture. Such screenshots
+// come out of the export unmarked, and the deletion leaves them.
+TEST(ConvertSelected, LeavesMarkedOnlyTheScreenshotsThatAreSafeToDelete)
+{
+    struct Case {
+        const char* entry;
+        std::string bmp;
+        std::function<void(const std::string& path)> afterExport; // may be empty
+        bool deleted;
+    };
+    const std::string picture = flatBmp(4, 4);
+    const Case cases[] = {
+        {"unchanged.bmp", picture, nullptr, true},
+        {"empty.bmp", "", nullptr, false},
+        {"empty-then-written.bmp", "", [&](const std::string& p) { vistrel::test::writeFile(p, picture); }, false},
+        {"appended-to.bmp", picture,
+         [](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::app) << "more"; }, false},
+        {"rewritten-same-size.bmp", picture,
+         [&](const std::string& p) {
+             vistrel::test::writeFile(p, flatBmp(4, 4, 7));
+             Scene::setMtime(p, kShotTime + 60, 0);
+         },
+         false},
+        {"replaced.bmp", picture,
+         [&](const std::string& p) {
+             const std::string other = p + ".new";
+             vistrel::test::writeFile(other, picture);
+             Scene::setMtime(other, kShotTime, 0);
+             fs::rename(other, p);
+         },
+         false},
+    };
+    Scene s;
+    std::map<std::string, std::function<void(const std::string&)>> hooks;
+    for (const Case& c : cases) {
+        s.shot(c.entry, c.bmp);
+        if (c.afterExport)
+            hooks[(s.shots / c.entry).string()] = c.afterExport;
+    }
+    s.recorder.onExported = [&hooks](const std::string& shot) {
+        if (hooks.count(shot))
+            hooks[shot](shot);
+    };
+    s.listAll();
+    EXPECT_EQ(s.convert().size(), std::size(cases));
+    for (int i = 0; i < s.list.count(); ++i) {
+        const auto c = std::find_if(std::begin(cases), std::end(cases),
+                                    [&](const Case& k) { return s.list.entry(i) == k.entry; });
+        ASSERT_NE(c, std::end(cases));
+        EXPECT_EQ(s.list.isMarked(i), c->deleted) << c->entry;
+    }
+
+    DeleteSelectedFiles(s.list);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(s.shots / c.entry), !c.deleted) << c.entry;
 }
 
 TEST(DeleteSelectedFiles, DeletesMarkedFilesButKeepsReadOnlyOnesAndRereads)

@@ -2,10 +2,12 @@
 
 #include "core/Errors.h"
 #include "core/Picture.h"
+#include "core/RowSource.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -350,6 +353,29 @@ TEST(JpegEncoder, ReusedEncoderGivesTheBytesOfFreshOnes)
     EXPECT_EQ(reused.encode(batch[0]).data(), before);
 }
 
+// An export batch makes its own encoder; the next batch starts with the
+// buffer the last one grew, but two encoders alive never share one.
+TEST(JpegEncoder, NextEncoderTakesOverTheBufferOfTheLastOne)
+{
+    const Picture picture = detailed(640, 480);
+    const std::uint8_t* grown = nullptr;
+    Bytes expected;
+    {
+        JpegEncoder first;
+        expected = first.encode(picture);
+        grown = first.encode(picture).data();
+    }
+    JpegEncoder next;
+    const Bytes& again = next.encode(picture);
+    EXPECT_EQ(again.data(), grown);
+    EXPECT_TRUE(sameBytes(again, expected));
+
+    JpegEncoder other;
+    const Bytes& beside = other.encode(picture);
+    EXPECT_NE(beside.data(), next.encode(picture).data());
+    EXPECT_TRUE(sameBytes(beside, expected));
+}
+
 TEST(JpegEncoder, LibraryFailureThrowsAndLeavesTheEncoderUsable)
 {
     JpegEncoder encoder;
@@ -365,6 +391,72 @@ TEST(JpegEncoder, LibraryFailureThrowsAndLeavesTheEncoderUsable)
         EXPECT_NE(std::string(e.what()).find("65500"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(sameBytes(encoder.encode(small), expected));
+}
+
+// Hands out a picture's rows in the counts given, over and over, through a
+// buffer of its own that it overwrites each time; can fail at a chosen row.
+class ChunkedRows : public vistrel::RowSource {
+public:
+    ChunkedRows(const Picture& p, std::vector<int> counts) : picture_(p), counts_(std::move(counts)) {}
+
+    int width() const override { return picture_.width(); }
+    int height() const override { return picture_.height(); }
+    int nextRows(const std::uint8_t** rows, int max) override
+    {
+        if (next_ >= stopAt)
+            return 0;
+        if (next_ >= throwAt)
+            throw std::runtime_error("source failed");
+        const int n = std::min({max, counts_[call_++ % counts_.size()], picture_.height() - next_});
+        band_.assign(picture_.row(next_), picture_.row(next_) + picture_.stride() * static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            rows[i] = band_.data() + picture_.stride() * static_cast<std::size_t>(i);
+        next_ += n;
+        return n;
+    }
+
+    int throwAt = 1 << 30;
+    int stopAt = 1 << 30;
+
+private:
+    const Picture& picture_;
+    std::vector<int> counts_;
+    std::size_t call_ = 0;
+    int next_ = 0;
+    std::vector<std::uint8_t> band_;
+};
+
+TEST(JpegEncoder, RowsFromASourceGiveTheBytesOfThePicture)
+{
+    const std::vector<std::vector<int>> chunkings = {{1}, {32}, {5, 1, 17}, {16, 3}};
+    JpegEncoder encoder;
+    for (const auto& c : referenceCases()) {
+        const Bytes expected = encoder.encode(c.picture);
+        for (const auto& counts : chunkings) {
+            SCOPED_TRACE(std::string(c.name) + ", first chunk " + std::to_string(counts.front()));
+            ChunkedRows rows(c.picture, counts);
+            EXPECT_TRUE(sameBytes(encoder.encode(rows), expected));
+        }
+    }
+}
+
+TEST(JpegEncoder, SourceThatFailsOrEndsEarlyLeavesTheEncoderUsable)
+{
+    JpegEncoder encoder;
+    const Picture picture = detailed(64, 70);
+    const Bytes expected = encoder.encode(picture);
+    for (int at : {0, 40, 63}) { // 63: the last band of 7
+        SCOPED_TRACE(at);
+        ChunkedRows failing(picture, {7});
+        failing.throwAt = at;
+        EXPECT_THROW(encoder.encode(failing), std::runtime_error);
+        EXPECT_TRUE(sameBytes(encoder.encode(picture), expected));
+
+        ChunkedRows ending(picture, {7});
+        ending.stopAt = at;
+        EXPECT_THROW(encoder.encode(ending), vistrel::EncoderError);
+        EXPECT_TRUE(sameBytes(encoder.encode(picture), expected));
+    }
 }
 
 TEST(JpegEncoder, PictureWithoutPixelsGivesNoBytes)
