@@ -110,7 +110,6 @@ public:
     std::function<void(const std::string& screenshotPath)> onExported;
 
     std::vector<std::string> events;
-    std::function<void(const std::string& screenshotPath)> onExported;
     std::map<std::string, std::uintmax_t> sizeWhenReported;
 };
 
