@@ -4,7 +4,7 @@
 // with BM_EncodeOnly of the same depth. BM_BmpReadFile is the preview's read,
 // which decodes the whole picture.
 #include "BmpWriter.h"
-#include "PhotoLike.h"
+#include "ScreenshotBmp.h"
 
 #include "core/BmpReader.h"
 #include "core/JpegEncoder.h"
@@ -25,32 +25,9 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-// The benchmark picture as a BMP file: 24 bits as it is, 8 bits through a
-// 6x7x6 colour cube, as a palette renderer's screenshot would be.
 std::string screenshotBmp(int bpp)
 {
-    const vistrel::Picture p = vistrel::bench::photoLike(kWidth, kHeight);
-    vistrel::test::Bmp b;
-    b.width = kWidth;
-    b.height = kHeight;
-    b.bpp = bpp;
-    if (bpp == 8) {
-        for (std::uint32_t r = 0; r < 6; ++r)
-            for (std::uint32_t g = 0; g < 7; ++g)
-                for (std::uint32_t bl = 0; bl < 6; ++bl)
-                    b.palette.push_back(r * 51 << 16 | g * 42 << 8 | bl * 51);
-        b.coloursUsed = static_cast<std::uint32_t>(b.palette.size()); // 252, not a full table
-    }
-    b.pixels.reserve(static_cast<std::size_t>(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        const std::uint8_t* row = p.row(y);
-        for (int x = 0; x < kWidth; ++x) {
-            const std::uint32_t blue = row[3 * x], green = row[3 * x + 1], red = row[3 * x + 2];
-            b.pixels.push_back(bpp == 8 ? (red * 6 / 256) * 42 + (green * 7 / 256) * 6 + blue * 6 / 256
-                                        : red << 16 | green << 8 | blue);
-        }
-    }
-    return vistrel::test::build(b);
+    return vistrel::bench::screenshotBmp(kWidth, kHeight, bpp);
 }
 
 std::string writeTemp(const std::string& bytes, int bpp)

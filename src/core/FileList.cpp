@@ -1,5 +1,6 @@
 #include "core/FileList.h"
 
+#include "core/AsciiCase.h"
 #include "core/Errors.h"
 #include "core/FileNameSort.h"
 #include "core/Wildcard.h"
@@ -21,22 +22,6 @@
 namespace vistrel {
 
 namespace {
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 std::string joinPath(const std::string& directory, std::string_view name)
 {
@@ -113,7 +98,7 @@ std::vector<FileList::Pattern> FileList::compileMask(const std::string& mask)
         if (wildcard == std::string::npos) {
             p.shape = starFirst ? Pattern::Shape::Suffix : Pattern::Shape::Exact;
             p.text = text.substr(starFirst ? 1 : 0);
-            std::transform(p.text.begin(), p.text.end(), p.text.begin(), lower);
+            std::transform(p.text.begin(), p.text.end(), p.text.begin(), asciiLower);
         }
         patterns.push_back(std::move(p));
         if (end == std::string::npos)
@@ -127,9 +112,9 @@ bool FileList::Pattern::matches(std::string_view name) const
 {
     switch (shape) {
     case Shape::Exact:
-        return name.size() == text.size() && equalsIgnoringCase(name, text);
+        return name.size() == text.size() && equalsIgnoringAsciiCase(name, text);
     case Shape::Suffix:
-        return name.size() >= text.size() && equalsIgnoringCase(name.substr(name.size() - text.size()), text);
+        return name.size() >= text.size() && equalsIgnoringAsciiCase(name.substr(name.size() - text.size()), text);
     case Shape::General:
         break;
     }
@@ -215,7 +200,7 @@ void FileList::setMask(std::string mask)
 
 void FileList::setDirectory(const std::string& path)
 {
-    if (path.empty() || equalsIgnoringCase(path, focusedFilePath()))
+    if (path.empty() || equalsIgnoringAsciiCase(path, focusedFilePath()))
         return;
 
     std::string absolute = path;

@@ -1,26 +1,12 @@
 #include "core/VdfParser.h"
 
+#include "core/AsciiCase.h"
+
 #include <utility>
 
 namespace vistrel {
 
 namespace {
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 bool isSpace(char c)
 {
@@ -129,7 +115,7 @@ private:
 const VdfNode* VdfNode::child(std::string_view childKey) const
 {
     for (const VdfNode& c : children) {
-        if (equalsIgnoringCase(c.key, childKey))
+        if (equalsIgnoringAsciiCase(c.key, childKey))
             return &c;
     }
     return nullptr;

@@ -1,15 +1,12 @@
 #include "core/Wildcard.h"
 
+#include "core/AsciiCase.h"
+
 #include <cstddef>
 
 namespace vistrel {
 
 namespace {
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool isContinuationByte(char c)
 {
@@ -48,7 +45,7 @@ bool matchesWildcard(std::string_view pattern, std::string_view name)
                 n = nextCharacter(name, n);
                 continue;
             }
-            if (lower(pc) == lower(name[n])) {
+            if (asciiLower(pc) == asciiLower(name[n])) {
                 ++p;
                 ++n;
                 continue;
