@@ -1,10 +1,9 @@
-// The bare encode of pixels already in memory: the floor that a whole export
-// of a screenshot is measured against. The plain sequence beside it builds a
-// fresh compression object and library-owned memory destination per picture,
-// which shows what reusing both in JpegEncoder saves.
+// A plain libjpeg sequence that builds a fresh compression object and
+// library-owned memory destination per picture. Compared with BM_BareEncode
+// (ExportBench.cpp: JpegEncoder reused on the same pixels and sizes), it shows
+// what reusing both saves.
 #include "PhotoLike.h"
 
-#include "core/JpegEncoder.h"
 #include "core/Picture.h"
 
 #include <benchmark/benchmark.h>
@@ -19,18 +18,6 @@
 namespace {
 
 using vistrel::bench::photoLike;
-
-void BM_JpegEncoderReused(benchmark::State& state)
-{
-    const vistrel::Picture picture = photoLike(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    vistrel::JpegEncoder encoder;
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        bytes = encoder.encode(picture).size();
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.counters["jpeg_kB"] = static_cast<double>(bytes) / 1024;
-}
 
 void BM_PlainLibjpegFreshMemDest(benchmark::State& state)
 {
@@ -71,6 +58,5 @@ void sizes(benchmark::internal::Benchmark* b)
 
 } // namespace
 
-BENCHMARK(BM_JpegEncoderReused)->Apply(sizes);
 BENCHMARK(BM_PlainLibjpegFreshMemDest)->Apply(sizes);
 
