@@ -2,11 +2,15 @@
 // runs the event loop. The splash is created first and so is the
 // application's main window: the loop shows it, and closing it ends the
 // program.
+#include "core/ProgramInfo.h"
+#include "core/Version.h"
 #include "forms/FormCreation.h"
 #include "toolkit/Application.h"
 
 #include <QApplication>
 #include <QIcon>
+
+#include <cstdio>
 
 // A harness can build this file under another entry name and run the same
 // start-up from a main() of its own.
@@ -16,9 +20,24 @@
 
 int VISTREL_ENTRY(int argc, char** argv)
 {
+    // Answered before Qt starts, so that they need no display. Any other
+    // argument is left to Qt, which takes its own (-platform, -session, ...).
+    switch (vistrel::findInfoRequest(argc, argv)) {
+    case vistrel::InfoRequest::Help:
+        std::fputs("usage: Vistrel [--help | --version]\n"
+                   "To export from a terminal, see vistrel-export --help.\n",
+                   stdout);
+        return 0;
+    case vistrel::InfoRequest::Version:
+        std::fputs(vistrel::versionText("Vistrel").c_str(), stdout);
+        return 0;
+    case vistrel::InfoRequest::None:
+        break;
+    }
+
     QApplication qtApp(argc, argv);
     Q_INIT_RESOURCE(vistrel);
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VISTREL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(VISTREL_DESKTOP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vistrel/MAINICON.png")));
 

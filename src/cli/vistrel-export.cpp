@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Export.h"
 #include "core/FileList.h"
+#include "core/ProgramInfo.h"
 #include "core/TimeSource.h"
 
 #include <algorithm>
@@ -42,6 +43,7 @@ constexpr const char* kHelp =
     "                   Ctrl+C or SIGTERM end it between two exports, and a failed\n"
     "                   export is reported and tried again the next time\n"
     "  --help           show this text\n"
+    "  --version        show the name and version\n"
     "\n"
     "Exit status: 0 when every screenshot was exported (with --every: in the last\n"
     "export), 1 when an export failed, 2 for wrong arguments.\n";
@@ -230,6 +232,10 @@ bool waitForNextRun(const sigset_t& stopSignals, int minutes)
 
 int main(int argc, char** argv)
 {
+    if (vistrel::findInfoRequest(argc, argv) == vistrel::InfoRequest::Version) {
+        std::fputs(vistrel::versionText("vistrel-export").c_str(), stdout);
+        return kExitOk;
+    }
     Options options;
     if (const int status = parseArguments(argc, argv, options); status >= 0)
         return status;

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/JpegDecoder.h"
 #include "core/Picture.h"
+#include "core/Version.h"
 #include "BmpWriter.h"
 #include "TempDir.h"
 
@@ -230,8 +231,23 @@ TEST(VistrelExport, HelpExplainsOnStdout)
     const Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* word : {"usage: vistrel-export", "--delete", "--every MINUTES", "Exit status"})
+    for (const char* word : {"usage: vistrel-export", "--delete", "--every MINUTES", "--version", "Exit status"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+TEST(VistrelExport, VersionIsAllItDoes)
+{
+    Folders f;
+    f.shot("a.bmp");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
+                                                 {"--delete", f.shots.string(), f.out.string(), "--version"}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "vistrel-export " VISTREL_VERSION "\n");
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(fs::exists(f.shots / "a.bmp"));
+    EXPECT_TRUE(fs::is_empty(f.out));
 }
 
 TEST(VistrelExport, EveryRunsUntilTerminatedAndThenEndsCleanly)

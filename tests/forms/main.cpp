@@ -18,6 +18,7 @@ int runDialogsTest(int argc, char** argv);
 int runAutoExportTest(int argc, char** argv);
 int runViewersTest(int argc, char** argv);
 int runInstanceTest(int argc, char** argv);
+int runCommandLineTest(int argc, char** argv);
 
 namespace {
 
@@ -32,6 +33,7 @@ const Suite kSuites[] = {
     {"forms", runFormsTest},           {"mainwindow", runMainWindowTest},
     {"dialogs", runDialogsTest},       {"autoexport", runAutoExportTest},
     {"viewers", runViewersTest},       {"instance", runInstanceTest},
+    {"commandline", runCommandLineTest},
 };
 
 } // namespace
