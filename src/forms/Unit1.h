@@ -35,6 +35,12 @@ public:
     // into a folder of their own.
     static std::function<std::string()> settingsFile;
 
+    // Shows a Half-Life directory in Memo1 and points the screenshot list at
+    // it. The list holds that directory's screenshots or none: when the
+    // directory is not set or cannot be listed, the list is emptied and has
+    // no directory, and the failure is thrown on.
+    void setHalfLifeDirectory(const std::string& directory);
+
     void FormCreate() override;
     void FormCloseQuery(bool& canClose) override;
     void FormClose() override;
