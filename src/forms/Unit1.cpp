@@ -49,15 +49,6 @@ const vistrel::DateLocale& dateLocale()
     return locale;
 }
 
-// A value label is as wide as its text.
-void setValueText(QLabel* label, const QString& text)
-{
-    if (label->text() == text)
-        return;
-    label->setText(text);
-    label->adjustSize();
-}
-
 // The export's running count goes to the status bar's third panel.
 class StatusPanel : public vistrel::StatusSink {
 public:
@@ -259,6 +250,21 @@ void TForm1::Timer2Timer()
         }
         Button2->setEnabled(!Image1->isHidden());
     });
+}
+
+void TForm1::setValueText(QLabel* label, const QString& text)
+{
+    if (label->text() == text)
+        return;
+    // The window font where the value fits before the preview's frame, a
+    // narrower one where it does not: a date must keep its seconds.
+    const int room = Bevel8->geometry().right() - 1 - label->x();
+    label->setFont(vistrel::ui::fittingFont(text, room));
+    label->setText(text);
+    label->setToolTip(text);
+    label->adjustSize();
+    if (label->width() > room)
+        label->resize(room, label->height());
 }
 
 void TForm1::clearPreviewTexts()

@@ -92,6 +92,9 @@ private:
     // Step 4 of the activation: the Half-Life directory dialog, modally.
     void askForHalfLifeDirectory();
     void clearPreviewTexts();
+    // A preview value, whole: its label grows with it up to the preview's
+    // frame, and its tooltip holds it too.
+    void setValueText(QLabel* label, const QString& text);
 };
 
 extern TForm1* Form1;

@@ -17,6 +17,7 @@
 #include "forms/Unit9.h"
 #include "toolkit/Application.h"
 #include "toolkit/FakeMessageService.h"
+#include "toolkit/PathDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -454,6 +455,57 @@ private slots:
         QVERIFY(Form1->BitBtn7->isEnabled());
         QVERIFY(Form1->Button2->isEnabled());
         QVERIFY(messages_.calls().empty());
+    }
+
+    // The values must be read whole in the room the layout gives them: the
+    // date with its seconds before the preview's frame, the paths without a
+    // letter cut at the edge, and each of them whole in its tooltip.
+    void valuesAndPathsAreReadWhole()
+    {
+        shot("a.bmp");
+        shot("de_dust2.bmp");
+        std::tm t{};
+        t.tm_year = 126;
+        t.tm_mon = 11;
+        t.tm_mday = 13;
+        t.tm_hour = 23;
+        t.tm_min = 59;
+        t.tm_sec = 59;
+        const utimbuf late{timegm(&t), timegm(&t)};
+        QVERIFY(::utime(bytes(hl_ + QStringLiteral("/de_dust2.bmp")).c_str(), &late) == 0);
+        const QString longPath = dir_->filePath(QStringLiteral(
+            "home/player/.local/share/Steam/steamapps/common/a library folder with a long name/Half-Life"));
+        QVERIFY(QDir().mkpath(longPath));
+        Form1->FormActivate();
+        Form1->Memo3->setText(longPath);
+
+        const int frameInside = Form1->Bevel8->geometry().right() - 1;
+        for (int row : {0, 1}) {
+            clickRow(row);
+            for (QLabel* value : {Form1->Label3, Form1->Label4, Form1->Label18}) {
+                QVERIFY(!value->text().isEmpty());
+                QCOMPARE(value->toolTip(), value->text());
+                QVERIFY(value->geometry().right() <= frameInside);
+                QVERIFY(QFontMetrics(value->font()).horizontalAdvance(value->text()) <= value->width());
+            }
+        }
+        QCOMPARE(Form1->Label18->text(), QStringLiteral("13. December 2026 23:59:58"));
+        // A value that fits keeps the window's font.
+        QCOMPARE(Form1->Label4->font().family(), Form1->font().family());
+
+        // Too long for its box: both ends shown, the text and tooltip whole.
+        PathDisplay* display = Form1->Memo3;
+        QCOMPARE(display->text(), longPath);
+        QCOMPARE(display->toolTip(), longPath);
+        const QString shown = display->shownText();
+        QVERIFY2(shown.startsWith(longPath.left(4)) && shown.endsWith(QStringLiteral("/Half-Life"))
+                     && shown.contains(QChar(0x2026)),
+                 qPrintable(shown));
+        QVERIFY(display->fontMetrics().horizontalAdvance(shown) < display->width());
+        // A path that fits is shown as it is.
+        Form1->Memo1->setText(QStringLiteral("/games/Half-Life"));
+        QCOMPARE(Form1->Memo1->shownText(), QStringLiteral("/games/Half-Life"));
+        QCOMPARE(Form1->Memo1->toolTip(), QStringLiteral("/games/Half-Life"));
     }
 
     void previewOfAnUnmarkedFocusStopsEarly()
