@@ -235,8 +235,18 @@ void FileList::setDirectory(const std::string& path)
     replaceEntries(std::move(listing));
 }
 
+void FileList::clearDirectory()
+{
+    directory_.clear();
+    replaceEntries({});
+}
+
 void FileList::reread()
 {
+    if (!hasDirectory()) {
+        replaceEntries({});
+        return;
+    }
     replaceEntries(read(directory_, patterns_, listing_.entries.size()));
 }
 

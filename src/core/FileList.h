@@ -20,8 +20,15 @@ public:
     // yet: the owner calls reread() once its control exists.
     explicit FileList(std::string mask = "*.bmp");
 
-    // Absolute, without a trailing "/" except for "/" itself.
+    // Absolute, without a trailing "/" except for "/" itself; empty while the
+    // list has no directory.
     const std::string& directory() const { return directory_; }
+    bool hasDirectory() const { return !directory_.empty(); }
+
+    // Forgets the directory and every entry. The list then stays empty, and
+    // reading it finds nothing, until a directory is set: for a list that must
+    // show no folder at all rather than one the user did not choose.
+    void clearDirectory();
 
     // Patterns with "*" and "?", separated by ";", matched without regard to
     // case. Setting a different mask reads the list again; when that read
@@ -37,7 +44,7 @@ public:
 
     // Reads the directory anew: every mark goes, the focus is on the first
     // entry. Throws InOutError when the directory is gone or cannot be listed;
-    // entries and marks then stay.
+    // entries and marks then stay. Without a directory the list stays empty.
     void reread();
 
     int count() const { return static_cast<int>(listing_.entries.size()); }

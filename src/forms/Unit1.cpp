@@ -49,15 +49,6 @@ const vistrel::DateLocale& dateLocale()
     return locale;
 }
 
-// A value label is as wide as its text.
-void setValueText(QLabel* label, const QString& text)
-{
-    if (label->text() == text)
-        return;
-    label->setText(text);
-    label->adjustSize();
-}
-
 // The export's running count goes to the status bar's third panel.
 class StatusPanel : public vistrel::StatusSink {
 public:
@@ -119,11 +110,19 @@ TForm1::TForm1()
     Label1->setFont(vistrel::ui::dialogFont(13, true));
 
     BitBtn3->setDefault(true);
+    // Several commands disable their own button; the keyboard then goes on
+    // in the list, where Enter reaches only the default button.
+    setFocusFallback(FileListBox1);
 
     StatusBar1->addPanel(145, Qt::AlignLeft, QStringLiteral(" Vistrel 1.0 (First Release)"));
     StatusBar1->addPanel(0, Qt::AlignLeft);
     StatusBar1->addPanel(230, Qt::AlignHCenter, QStringLiteral("  0 Screenshots have been exported"));
     StatusBar1->addPanel(50, Qt::AlignHCenter, QStringLiteral("http://www.vistrel.org"));
+
+    // Until a Half-Life directory is set the list shows nothing, rather than
+    // the working directory the list control starts in: export and delete
+    // act on whatever the list holds.
+    FileListBox1->files().clearDirectory();
 
     // The displays hold a whole path, however long.
     Memo1->setMaxLength(std::numeric_limits<int>::max());
@@ -164,10 +163,7 @@ void TForm1::FormActivate()
 
     try {
         const std::string halfLife = Memo2.line(1);
-        Memo1->setText(fromBytes(halfLife));
-        // The list takes the line's own bytes: the display may not be able to
-        // show every byte of a file name.
-        FileListBox1->files().setDirectory(halfLife);
+        setHalfLifeDirectory(halfLife);
         if (halfLife.empty())
             askForHalfLifeDirectory();
     } catch (const std::exception&) {
@@ -187,6 +183,26 @@ void TForm1::FormActivate()
     // The reverse of the state refresh's rule, so that a click on "Full view"
     // that itself activates this window still gets through.
     Button2->setEnabled(Image1->isHidden());
+}
+
+void TForm1::setHalfLifeDirectory(const std::string& directory)
+{
+    Memo1->setText(fromBytes(directory));
+    vistrel::FileList& list = FileListBox1->files();
+    if (directory.empty()) {
+        list.clearDirectory();
+        return;
+    }
+    try {
+        // The line's own bytes: the display may not be able to show every
+        // byte of a file name.
+        list.setDirectory(directory);
+    } catch (...) {
+        // The display names this directory now; the old one's screenshots
+        // must not stay listed under it.
+        list.clearDirectory();
+        throw;
+    }
 }
 
 void TForm1::askForHalfLifeDirectory()
@@ -234,6 +250,21 @@ void TForm1::Timer2Timer()
         }
         Button2->setEnabled(!Image1->isHidden());
     });
+}
+
+void TForm1::setValueText(QLabel* label, const QString& text)
+{
+    if (label->text() == text)
+        return;
+    // The window font where the value fits before the preview's frame, a
+    // narrower one where it does not: a date must keep its seconds.
+    const int room = Bevel8->geometry().right() - 1 - label->x();
+    label->setFont(vistrel::ui::fittingFont(text, room));
+    label->setText(text);
+    label->setToolTip(text);
+    label->adjustSize();
+    if (label->width() > room)
+        label->resize(room, label->height());
 }
 
 void TForm1::clearPreviewTexts()

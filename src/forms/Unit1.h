@@ -35,6 +35,12 @@ public:
     // into a folder of their own.
     static std::function<std::string()> settingsFile;
 
+    // Shows a Half-Life directory in Memo1 and points the screenshot list at
+    // it. The list holds that directory's screenshots or none: when the
+    // directory is not set or cannot be listed, the list is emptied and has
+    // no directory, and the failure is thrown on.
+    void setHalfLifeDirectory(const std::string& directory);
+
     void FormCreate() override;
     void FormCloseQuery(bool& canClose) override;
     void FormClose() override;
@@ -86,6 +92,9 @@ private:
     // Step 4 of the activation: the Half-Life directory dialog, modally.
     void askForHalfLifeDirectory();
     void clearPreviewTexts();
+    // A preview value, whole: its label grows with it up to the preview's
+    // frame, and its tooltip holds it too.
+    void setValueText(QLabel* label, const QString& text);
 };
 
 extern TForm1* Form1;

@@ -140,8 +140,7 @@ void TForm2::BitBtn1Click()
             showInvalidDirectory(QStringLiteral("You must select a Directory in which the Screenshots should be exported!"));
         try {
             Form1->Memo2.setLine(1, bytes(Memo1->text()));
-            Form1->Memo1->setText(shown(Form1->Memo2.line(1)));
-            Form1->FileListBox1->files().setDirectory(bytes(Form1->Memo1->text()));
+            Form1->setHalfLifeDirectory(Form1->Memo2.line(1));
         } catch (const std::exception&) {
             // What was written stays written; a dialog that is not modal
             // stays open.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 
 #include <algorithm>
 #include <cstdlib>
@@ -65,6 +66,22 @@ QString boldFamily()
     return family;
 }
 
+// A face narrower than the dialog font, for texts that must fit a room
+// drawn for a shorter one.
+QString narrowFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& candidate :
+             {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed")}) {
+            if (installed.contains(candidate))
+                return candidate;
+        }
+        return scalableFamily();
+    }();
+    return family;
+}
+
 } // namespace
 
 void installFonts()
@@ -82,6 +99,20 @@ QFont dialogFont(int pixelSize, bool bold)
     // large captions take the scalable stand-in.
     if (std::abs(QFontInfo(font).pixelSize() - pixelSize) > 2)
         font.setFamily(scalableFamily());
+    return font;
+}
+
+QFont fittingFont(const QString& text, int maxWidth)
+{
+    QFont font = dialogFont();
+    if (QFontMetrics(font).horizontalAdvance(text) <= maxWidth)
+        return font;
+    for (int pixels = 11; pixels >= 9; --pixels) {
+        font = QFont(narrowFamily());
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(text) <= maxWidth)
+            break;
+    }
     return font;
 }
 

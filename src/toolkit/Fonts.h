@@ -17,4 +17,9 @@ QFont dialogFont(int pixelSize = 11, bool bold = false);
 // The system's fixed-pitch font, where a window asks for "Fixedsys".
 QFont fixedFont();
 
+// For a value that must be read whole in a fixed room: the dialog font when
+// the text fits in maxWidth pixels, else the first narrow sans-serif face,
+// from 11 down to 9 pixels, in which it does; the smallest of them when none.
+QFont fittingFont(const QString& text, int maxWidth);
+
 } // namespace vistrel::ui

@@ -205,4 +205,21 @@ void Form::hideEvent(QHideEvent* event)
     }
 }
 
+bool Form::focusNextPrevChild(bool next)
+{
+    // Qt moves the focus on from a control it is disabling through here; the
+    // Tab key comes here from enabled controls only.
+    QWidget* current = focusWidget();
+    if (current == nullptr || current->isEnabled())
+        return QDialog::focusNextPrevChild(next);
+    QWidget* fallback = focusFallback_;
+    if (fallback != nullptr && fallback != current && fallback->isEnabled() && fallback->isVisibleTo(this)
+        && fallback->focusPolicy() != Qt::NoFocus) {
+        fallback->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // Qt then clears the focus.
+    return false;
+}
+
 } // namespace vistrel::ui

@@ -12,9 +12,15 @@
 // keep firing. A button given a modal result ends that run, and so does the
 // close box, once the click's own handler has returned, whatever the handler
 // did. The default push button (QPushButton::setDefault) is pressed by Enter.
+//
+// A control that is disabled while it has the focus hands it to the form's
+// focus fallback, or to no control at all; never to the next control in the
+// tab order, as Qt would, since that is often a command button that the
+// user's next Enter or Space would press unseen.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QAbstractButton;
 
@@ -74,6 +80,9 @@ public:
     void setButtonModalResult(QAbstractButton* button, int result);
     // The button that Esc presses; without one, Esc does nothing.
     void setCancelButton(QAbstractButton* button) { cancelButton_ = button; }
+    // Where the focus of a control being disabled goes, while this control
+    // can take it; nullptr (the default) leaves the form without a focused control.
+    void setFocusFallback(QWidget* widget) { focusFallback_ = widget; }
 
     // Call after the form's size is set.
     void setBorder(Border border, int icons = SystemMenu | Minimize | Maximize);
@@ -85,11 +94,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void endModalRun();
 
     QAbstractButton* cancelButton_ = nullptr;
+    QPointer<QWidget> focusFallback_;
     Position position_ = Position::Designed;
     bool shownBefore_ = false;
     bool modalRunning_ = false;

@@ -211,6 +211,46 @@ TEST(FileList, StartsInTheWorkingDirectoryWithoutReading)
     EXPECT_EQ(entries(list), std::vector<std::string>{"a.bmp"});
 }
 
+TEST(FileList, WithoutADirectoryItStaysEmptyUntilOneIsSet)
+{
+    const TempDir tmp;
+    tmp.write("a.bmp", "");
+    fs::create_directory(tmp.path() / "hl");
+    tmp.write("hl/b.bmp", "");
+    // The working directory holds a screenshot that must never be listed.
+    const std::string before = fs::current_path().string();
+    fs::current_path(tmp.path());
+    FileList list;
+    list.setDirectory("hl");
+    list.markAll(true);
+    RecordingObserver observer;
+    list.setObserver(&observer);
+
+    list.clearDirectory();
+    EXPECT_FALSE(list.hasDirectory());
+    EXPECT_EQ(list.directory(), "");
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.markedCount(), 0);
+    EXPECT_EQ(list.focused(), -1);
+    EXPECT_EQ(list.focusedFilePath(), "");
+    EXPECT_EQ(observer.calls, "E");
+
+    // Reading, another mask and an empty path find nothing, the working
+    // directory included; a failed setting leaves it without one.
+    EXPECT_NO_THROW(list.reread());
+    list.setMask("*.BMP");
+    list.setDirectory("");
+    EXPECT_THROW(list.setDirectory("missing"), InOutError);
+    list.markAll(true);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_FALSE(list.hasDirectory());
+
+    list.setDirectory(".");
+    fs::current_path(before);
+    EXPECT_EQ(list.directory(), fs::canonical(tmp.path()).string());
+    EXPECT_EQ(entries(list), std::vector<std::string>{"a.bmp"});
+}
+
 TEST(FileList, SettingTheSameDirectoryDoesNotReadItAgain)
 {
     const TempDir tmp;

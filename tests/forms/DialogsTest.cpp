@@ -422,10 +422,12 @@ private slots:
         QCOMPARE(messages_.calls().front().title, kSelectionTitle);
         QCOMPARE(messages_.calls().front().text, QStringLiteral("You must select a valid Directory!"));
         QVERIFY(Form2->isVisible());
-        // What was written before the failure stays written.
+        // What was written before the failure stays written; the list, which
+        // shows no other folder than the one displayed, is left empty.
         QCOMPARE(Form1->Memo2.line(1), game);
         QCOMPARE(Form1->Memo1->text(), q(game));
-        QCOMPARE(Form1->FileListBox1->files().directory(), root_ + "/shots");
+        QVERIFY(!Form1->FileListBox1->files().hasDirectory());
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
 
         // Shown modally, the run ends all the same.
         Form1->Memo2.setLine(1, root_ + "/shots");

@@ -17,9 +17,12 @@
 #include "forms/Unit9.h"
 #include "toolkit/Application.h"
 #include "toolkit/FakeMessageService.h"
+#include "toolkit/PathDisplay.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,23 +114,34 @@ private slots:
         settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
         TForm1::settingsFile = [this] { return bytes(settingsPath_); };
 
-        app_ = std::make_unique<Application>();
-        createAllForms(*app_);
-        Form1->Memo2.setLine(0, bytes(out_));
-        Form1->Memo2.setLine(1, bytes(hl_));
+        createForms();
 
-        // Every modal run of one of our dialogs is noted and ended.
+        // Every modal run of one of our dialogs is noted and ended, by
+        // default as its close box would.
+        onModal_ = [](Form* form) { form->closeForm(); };
         connect(&modalWatch_, &QTimer::timeout, this, [this] {
             for (Form* form : app_->forms()) {
                 if (!form->isModalRunning()) {
                     closing_.erase(form);
                 } else if (closing_.insert(form).second) {
                     modalRuns_.push_back(form);
-                    form->closeForm();
+                    onModal_(form);
                 }
             }
         });
         modalWatch_.start(5);
+    }
+
+    // The windows of a program start, made anew in the working directory of
+    // the moment.
+    void createForms()
+    {
+        closing_.clear();
+        app_.reset();
+        app_ = std::make_unique<Application>();
+        createAllForms(*app_);
+        Form1->Memo2.setLine(0, bytes(out_));
+        Form1->Memo2.setLine(1, bytes(hl_));
     }
 
     void cleanup()
@@ -171,6 +185,109 @@ private slots:
         QCOMPARE(Form1->FileListBox1->files().count(), dialog ? 0 : 2);
         QVERIFY(Form1->Image1->isHidden());
         QVERIFY(Form1->Button2->isEnabled());
+    }
+
+    // Export and delete act on the list: it must never hold another folder
+    // than the Half-Life directory that the window shows.
+    void withoutAUsableHalfLifeDirectoryTheListIsEmpty_data()
+    {
+        QTest::addColumn<QString>("halfLife");
+        QTest::addColumn<bool>("listedBefore");
+        QTest::newRow("first start") << "" << false;
+        QTest::newRow("settings name a removed folder") << "removed" << false;
+        QTest::newRow("the listed folder went away") << "Half-Life" << true;
+    }
+    void withoutAUsableHalfLifeDirectoryTheListIsEmpty()
+    {
+        QFETCH(QString, halfLife);
+        QFETCH(bool, listedBefore);
+        // The program is started from a folder with a picture of the user's.
+        const QString work = dir_->filePath(QStringLiteral("work"));
+        QVERIFY(QDir().mkpath(work));
+        vistrel::test::writeFile(bytes(work + QStringLiteral("/wallpaper.bmp")), bmpBytes(2, 2));
+        const QString startedIn = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(startedIn); });
+        createForms();
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+
+        const QString path = halfLife.isEmpty() ? QString() : dir_->filePath(halfLife);
+        Form1->Memo2.setLine(1, bytes(path));
+        if (listedBefore) {
+            shot("a.bmp");
+            Form1->FormActivate();
+            QCOMPARE(Form1->FileListBox1->files().count(), 1);
+            QVERIFY(QDir().rename(hl_, dir_->filePath(QStringLiteral("moved"))));
+        }
+        // The Half-Life directory dialog opens, and the user cancels it.
+        onModal_ = [](Form* form) {
+            if (form == Form2)
+                Form2->BitBtn2->click();
+            else
+                form->closeForm();
+        };
+        Form1->FormActivate();
+
+        QCOMPARE(modalRuns_, std::vector<Form*>{Form2});
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(Form1->Memo1->text(), path);
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        QVERIFY(!Form1->FileListBox1->files().hasDirectory());
+        // The dialog's own list still starts where the program was started.
+        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form2->FileListBox1->files().directory())),
+                 QDir(work).canonicalPath());
+        Form1->Timer2Timer();
+        for (QPushButton* b : {Form1->BitBtn3, Form1->BitBtn4, Form1->BitBtn7, Form1->Button6, Form1->Button7})
+            QVERIFY(!b->isEnabled());
+
+        // Every command that works on the list, and an automatic export tick,
+        // with delete ticked.
+        Form1->CheckBox2->setChecked(true);
+        Form1->BitBtn4Click();
+        Form1->Button3Click();
+        Form1->Button6Click();
+        Form1->BitBtn3Click();
+        Form1->BitBtn7Click();
+        Form5->Timer1Timer();
+
+        QVERIFY(messages_.calls().empty());
+        QCOMPARE(QDir(work).entryList(QDir::Files), QStringList{QStringLiteral("wallpaper.bmp")});
+        QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        if (listedBefore)
+            QCOMPARE(QDir(dir_->filePath(QStringLiteral("moved"))).entryList(QDir::Files),
+                     QStringList{QStringLiteral("a.bmp")});
+    }
+
+    void theHalfLifeDialogsOkEmptiesTheListForAnUnusableDirectory_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no directory") << "" << "You must select a Directory in which the Screenshots should be exported!";
+        QTest::newRow("a missing one") << "gone" << "You must select a valid Directory!";
+    }
+    void theHalfLifeDialogsOkEmptiesTheListForAnUnusableDirectory()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, message);
+        shot("a.bmp");
+        Form1->FormActivate();
+        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        const QString path = chosen.isEmpty() ? QString() : dir_->filePath(chosen);
+
+        Form2->Memo1->setText(path);
+        Form2->BitBtn1Click();
+
+        QVERIFY(!messages_.calls().empty());
+        QCOMPARE(messages_.calls().front().text, message);
+        QCOMPARE(Form1->Memo2.line(1), bytes(path));
+        QCOMPARE(Form1->Memo1->text(), path);
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        QVERIFY(!Form1->FileListBox1->files().hasDirectory());
+        Form1->CheckBox2->setChecked(true);
+        Form1->BitBtn4Click();
+        QCOMPARE(QDir(hl_).entryList(QDir::Files), QStringList{QStringLiteral("a.bmp")});
+        QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
     }
 
     void aHalfLifeDialogOpenFromTheMenuIsNotOpenedTwice()
@@ -338,6 +455,57 @@ private slots:
         QVERIFY(Form1->BitBtn7->isEnabled());
         QVERIFY(Form1->Button2->isEnabled());
         QVERIFY(messages_.calls().empty());
+    }
+
+    // The values must be read whole in the room the layout gives them: the
+    // date with its seconds before the preview's frame, the paths without a
+    // letter cut at the edge, and each of them whole in its tooltip.
+    void valuesAndPathsAreReadWhole()
+    {
+        shot("a.bmp");
+        shot("de_dust2.bmp");
+        std::tm t{};
+        t.tm_year = 126;
+        t.tm_mon = 11;
+        t.tm_mday = 13;
+        t.tm_hour = 23;
+        t.tm_min = 59;
+        t.tm_sec = 59;
+        const utimbuf late{timegm(&t), timegm(&t)};
+        QVERIFY(::utime(bytes(hl_ + QStringLiteral("/de_dust2.bmp")).c_str(), &late) == 0);
+        const QString longPath = dir_->filePath(QStringLiteral(
+            "home/player/.local/share/Steam/steamapps/common/a library folder with a long name/Half-Life"));
+        QVERIFY(QDir().mkpath(longPath));
+        Form1->FormActivate();
+        Form1->Memo3->setText(longPath);
+
+        const int frameInside = Form1->Bevel8->geometry().right() - 1;
+        for (int row : {0, 1}) {
+            clickRow(row);
+            for (QLabel* value : {Form1->Label3, Form1->Label4, Form1->Label18}) {
+                QVERIFY(!value->text().isEmpty());
+                QCOMPARE(value->toolTip(), value->text());
+                QVERIFY(value->geometry().right() <= frameInside);
+                QVERIFY(QFontMetrics(value->font()).horizontalAdvance(value->text()) <= value->width());
+            }
+        }
+        QCOMPARE(Form1->Label18->text(), QStringLiteral("13. December 2026 23:59:58"));
+        // A value that fits keeps the window's font.
+        QCOMPARE(Form1->Label4->font().family(), Form1->font().family());
+
+        // Too long for its box: both ends shown, the text and tooltip whole.
+        PathDisplay* display = Form1->Memo3;
+        QCOMPARE(display->text(), longPath);
+        QCOMPARE(display->toolTip(), longPath);
+        const QString shown = display->shownText();
+        QVERIFY2(shown.startsWith(longPath.left(4)) && shown.endsWith(QStringLiteral("/Half-Life"))
+                     && shown.contains(QChar(0x2026)),
+                 qPrintable(shown));
+        QVERIFY(display->fontMetrics().horizontalAdvance(shown) < display->width());
+        // A path that fits is shown as it is.
+        Form1->Memo1->setText(QStringLiteral("/games/Half-Life"));
+        QCOMPARE(Form1->Memo1->shownText(), QStringLiteral("/games/Half-Life"));
+        QCOMPARE(Form1->Memo1->toolTip(), QStringLiteral("/games/Half-Life"));
     }
 
     void previewOfAnUnmarkedFocusStopsEarly()
@@ -673,6 +841,94 @@ private slots:
         QTRY_COMPARE(modalRuns_, (std::vector<Form*>{Form5, Form9, Form6}));
     }
 
+    // A button that disables itself must not pass the keyboard on to the
+    // next command in the tab order.
+    void aDisabledButtonHandsTheFocusToTheList_data()
+    {
+        QTest::addColumn<QString>("button");
+        for (const char* name : {"BitBtn3", "BitBtn4", "BitBtn7", "Button2", "BitBtn8", "BitBtn9", "BitBtn1"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void aDisabledButtonHandsTheFocusToTheList()
+    {
+        QFETCH(QString, button);
+        shot("a.bmp");
+        Form1->FormActivate();
+        Form1->Timer2.stop();
+        Form1->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        const QList<QPushButton*> buttons = Form1->findChildren<QPushButton*>();
+        for (QPushButton* b : buttons)
+            b->setEnabled(true);
+        QPushButton* pressed = Form1->findChild<QPushButton*>(button);
+        QVERIFY(pressed != nullptr);
+        pressed->setFocus();
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        // Only the button itself, as its command does; the default button
+        // is off, as every one of these commands leaves it.
+        Form1->BitBtn3->setEnabled(false);
+        pressed->setEnabled(false);
+
+        QCOMPARE(QApplication::focusWidget(), Form1->FileListBox1);
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (QPushButton* b : buttons)
+            spies.push_back(std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::qWait(20);
+
+        for (std::size_t i = 0; i < spies.size(); ++i)
+            QVERIFY2(spies[i]->isEmpty(), qPrintable(buttons[int(i)]->objectName()));
+        QVERIFY(modalRuns_.empty());
+        QVERIFY(!app_->terminated());
+        QCOMPARE(QDir(hl_).entryList(QDir::Files), QStringList{QStringLiteral("a.bmp")});
+        QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
+    }
+
+    void enterAfterExportTheSelectedExportsNothingMore()
+    {
+        shot("a.bmp");
+        shot("b.bmp");
+        Form1->FormActivate();
+        Form1->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Form1->CheckBox2->setChecked(true);
+        clickRow(0);
+        Form1->BitBtn3->setFocus();
+
+        QTest::keyClick(Form1->BitBtn3, Qt::Key_Space);
+        QCOMPARE(QDir(out_).entryList(QDir::Files), QStringList{QStringLiteral("a(7-March-2001_09-05-02).jpg")});
+        QVERIFY(!Form1->BitBtn3->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), Form1->FileListBox1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(20);
+
+        QCOMPARE(QDir(out_).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(hl_).entryList(QDir::Files), QStringList{QStringLiteral("b.bmp")});
+        QVERIFY(messages_.calls().empty());
+    }
+
+    // Without a fallback, as in the dialogs, no control keeps the focus, and
+    // Enter goes to the default button alone.
+    void aDisabledButtonOfADialogLeavesItWithoutFocus()
+    {
+        Form2->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        Form2->Timer1.stop();
+        QSignalSpy ok(Form2->BitBtn1, &QPushButton::clicked);
+        QSignalSpy cancel(Form2->BitBtn2, &QPushButton::clicked);
+        Form2->BitBtn1->setEnabled(true);
+        Form2->BitBtn1->setFocus();
+
+        Form2->BitBtn1->setEnabled(false);
+
+        QCOMPARE(Form2->focusWidget(), nullptr);
+        QTest::keyClick(Form2, Qt::Key_Return);
+        QTest::keyClick(Form2, Qt::Key_Space);
+        QCOMPARE(ok.count() + cancel.count(), 0);
+        QVERIFY(Form2->isVisible());
+    }
+
 private:
     // A 24-bit screenshot in the Half-Life folder, last written on 7 March
     // 2001 at 09:05:03; its top left pixel is red.
@@ -710,6 +966,7 @@ private:
     QString settingsPath_;
     std::unique_ptr<Application> app_;
     QTimer modalWatch_;
+    std::function<void(Form*)> onModal_;
     std::set<Form*> closing_;
     std::vector<Form*> modalRuns_;
 };
