@@ -10,6 +10,7 @@
 // Button7.
 #pragma once
 
+#include "core/ExportReportMemory.h"
 #include "core/SettingsText.h"
 #include "toolkit/Form.h"
 #include "toolkit/OneInstance.h"
@@ -40,6 +41,10 @@ public:
     // directory is not set or cannot be listed, the list is emptied and has
     // no directory, and the failure is thrown on.
     void setHalfLifeDirectory(const std::string& directory);
+
+    // The automatic export's tick: Export all, telling the user of a
+    // skipped screenshot by the rules for exports that repeat on their own.
+    void automaticExportTick();
 
     void FormCreate() override;
     void FormCloseQuery(bool& canClose) override;
@@ -95,6 +100,10 @@ private:
     // A preview value, whole: its label grows with it up to the preview's
     // frame, and its tooltip holds it too.
     void setValueText(QLabel* label, const QString& text);
+
+    // What the exports have told the user of skipped screenshots.
+    vistrel::ExportReportMemory exportReports_;
+    bool automaticTick_ = false;
 };
 
 extern TForm1* Form1;

@@ -120,7 +120,6 @@ void TForm5::Timer1Timer()
             return;
         exportRunning_ = true;
         const auto done = qScopeGuard([&] { exportRunning_ = false; });
-        // As a press would, also while the button is disabled.
-        Form1->BitBtn4Click();
+        Form1->automaticExportTick();
     });
 }
