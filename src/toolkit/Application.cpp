@@ -122,6 +122,14 @@ int Application::execBox(QDialog& box)
 
 void Application::bringToFront()
 {
+    if (restoreFromTray_) {
+        bool restored = false;
+        guarded([&] { restored = restoreFromTray_(); });
+        if (restored) {
+            emit broughtToFront();
+            return;
+        }
+    }
     for (Form* form : forms_) {
         if (form->isVisible() && form->isMinimized())
             form->showNormal();

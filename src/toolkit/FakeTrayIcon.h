@@ -1,5 +1,5 @@
-// A tray icon for tests: on a tray or not, as the test says, and
-// double-clicked on request.
+// A tray icon for tests: on a tray or not, as the test says (and the tray
+// can go away), clicked on request.
 #pragma once
 
 #include "toolkit/TrayIcon.h"
@@ -20,7 +20,14 @@ public:
     bool isVisible() const override { return visible_; }
 
     QIcon icon() const { return icon_; }
-    void doubleClick() { emit doubleClicked(); }
+    void setAvailable(bool available) { available_ = available; }
+    void click() { emit activated(); }
+    // Reported as the X11 tray does: a click, then a double click.
+    void doubleClick()
+    {
+        emit activated();
+        emit activated();
+    }
 
 private:
     bool available_;
