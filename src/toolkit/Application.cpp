@@ -3,10 +3,12 @@
 #include "core/SettingsText.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Form.h"
+#include "toolkit/TerminationSignals.h"
 #include "toolkit/WindowSystem.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QWindow>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
 #endif
@@ -71,10 +73,25 @@ int Application::run()
         guarded([&] { mainForm_->showForm(); });
     if (terminated_)
         return 0;
+    TerminationSignals endSignals;
+    connect(&endSignals, &TerminationSignals::received, this, &Application::endBySignal);
     running_ = true;
     QApplication::exec();
     running_ = false;
     return 0;
+}
+
+void Application::endBySignal()
+{
+    if (terminated_)
+        return;
+    Form* form = workingForm_ != nullptr ? workingForm_ : mainForm_;
+    if (form != nullptr)
+        form->close();
+    // The close button leaves the program running when the settings cannot
+    // be saved; a session that ends does not wait for the user, and neither
+    // does the program (the error box has been answered by now).
+    terminate();
 }
 
 void Application::terminate()
