@@ -19,6 +19,19 @@ namespace vistrel::ui {
 
 Application* Application::instance_ = nullptr;
 
+namespace {
+
+// The working form's window, made now if the form has never been shown.
+QWindow* ownerWindow(Form* workingForm)
+{
+    if (workingForm == nullptr)
+        return nullptr;
+    workingForm->winId();
+    return workingForm->windowHandle();
+}
+
+} // namespace
+
 Application::Application()
 {
     instance_ = this;
@@ -129,6 +142,16 @@ int Application::execBox(QDialog& box)
     box.setWindowModality(Qt::ApplicationModal);
     Application* app = instance();
     QPointer<QWindow> previous = app != nullptr ? app->tracker_.activeWindow() : nullptr;
+    // Owned by the application, the box has no entry of its own in the
+    // taskbar: it belongs to the window it opens over, else to the working
+    // window (listed in its place while that is hidden in the tray).
+    QWindow* owner = previous && previous->isVisible() ? previous.data()
+                                                        : ownerWindow(app != nullptr ? app->workingForm_ : nullptr);
+    if (owner != nullptr) {
+        box.winId();
+        if (box.windowHandle() != nullptr)
+            box.windowHandle()->setTransientParent(owner);
+    }
     const int result = box.exec();
     if (app != nullptr && previous && previous->isVisible()) {
         previous->requestActivate();
@@ -176,6 +199,24 @@ void Application::queryEndSession()
             form->FormCloseQuery(canClose);
         });
     }
+}
+
+void Application::formShowing(Form* form)
+{
+    // The program has one taskbar entry, the working window's: every other
+    // window belongs to it (is transient for it), and a taskbar lists no
+    // window that belongs to another window on screen. Shown alone, the
+    // splash belongs to a window not on screen and has the entry itself.
+    // A window of the normal type, the full view with its minimise and
+    // maximise boxes, keeps an entry of its own: it is the one other window
+    // a user switches to and from.
+    // A window that already belongs to another (a child of a dialog) stays
+    // with it.
+    if (form == workingForm_ || form->windowType() == Qt::Window || form->windowHandle() == nullptr
+        || form->windowHandle()->transientParent() != nullptr)
+        return;
+    if (QWindow* owner = ownerWindow(workingForm_))
+        form->windowHandle()->setTransientParent(owner);
 }
 
 void Application::formHidden(Form* form)

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 namespace vistrel::ui {
 
@@ -126,7 +127,9 @@ void Form::setBorder(Border border, int icons)
     Qt::WindowFlags flags;
     switch (border) {
     case Border::None:
-        flags = Qt::Window | Qt::FramelessWindowHint;
+        // A dialog in the window system's sense, so that it can belong to
+        // the working window (see Application::formShowing).
+        flags = Qt::Dialog | Qt::FramelessWindowHint;
         break;
     case Border::Single:
     case Border::Sizeable:
@@ -182,22 +185,78 @@ void Form::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+namespace {
+
+// The frames the window manager has drawn around our windows, by window
+// type: a window learns its own only once it is on screen, and the first
+// showing of a dialog is centred with the frame its kind had elsewhere.
+QMargins& knownFrame(Qt::WindowType type)
+{
+    static QMargins frames[3];
+    switch (type) {
+    case Qt::Tool:
+        return frames[1];
+    case Qt::Dialog:
+        return frames[2];
+    default:
+        return frames[0];
+    }
+}
+
+QMargins frameOf(const QWidget* window)
+{
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+        return {};
+    const QMargins frame = window->windowHandle() != nullptr ? window->windowHandle()->frameMargins() : QMargins();
+    if (!frame.isNull())
+        return frame;
+    const QMargins seen = knownFrame(window->windowType());
+    return !seen.isNull() ? seen : knownFrame(Qt::Window);
+}
+
+void rememberFrame(const QWidget* window)
+{
+    if (window->windowHandle() == nullptr || (window->windowFlags() & Qt::FramelessWindowHint))
+        return;
+    const QMargins frame = window->windowHandle()->frameMargins();
+    if (!frame.isNull())
+        knownFrame(window->windowType()) = frame;
+}
+
+} // namespace
+
 void Form::showEvent(QShowEvent* event)
 {
-    if (!event->spontaneous() && !shownBefore_) {
+    if (!event->spontaneous()) {
+        Application* app = Application::instance();
+        // A dialog comes back centred however it was left; the working window
+        // comes back from the tray where the user had it.
+        const bool centre = position_ == Position::ScreenCenter
+                            && (!shownBefore_ || app == nullptr || app->workingForm() != this);
         shownBefore_ = true;
-        if (position_ == Position::ScreenCenter) {
+        if (centre) {
             if (const QScreen* s = screen()) {
+                // The position is the frame's, so the frame counts in the size.
+                const QSize outer = size().grownBy(frameOf(this));
                 const QRect area = s->geometry();
-                move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+                move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
             }
         }
+        if (app != nullptr)
+            app->formShowing(this);
     }
     QDialog::showEvent(event);
 }
 
+void Form::moveEvent(QMoveEvent* event)
+{
+    rememberFrame(this);
+    QDialog::moveEvent(event);
+}
+
 void Form::hideEvent(QHideEvent* event)
 {
+    rememberFrame(this);
     QDialog::hideEvent(event);
     if (!event->spontaneous()) {
         if (Application* app = Application::instance())
