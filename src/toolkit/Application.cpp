@@ -151,6 +151,7 @@ int Application::execBox(QDialog& box)
         box.winId();
         if (box.windowHandle() != nullptr)
             box.windowHandle()->setTransientParent(owner);
+        setSkipTaskbar(&box, app != nullptr && app->workingForm_ != nullptr && app->workingForm_->isVisible());
     }
     const int result = box.exec();
     if (app != nullptr && previous && previous->isVisible()) {
@@ -212,17 +213,36 @@ void Application::formShowing(Form* form)
     // a user switches to and from.
     // A window that already belongs to another (a child of a dialog) stays
     // with it.
-    if (form == workingForm_ || form->windowType() == Qt::Window || form->windowHandle() == nullptr
-        || form->windowHandle()->transientParent() != nullptr)
+    if (form == workingForm_) {
+        listInTaskbar(true);
         return;
-    if (QWindow* owner = ownerWindow(workingForm_))
-        form->windowHandle()->setTransientParent(owner);
+    }
+    if (form->windowType() == Qt::Window || form->windowHandle() == nullptr)
+        return;
+    if (form->windowHandle()->transientParent() == nullptr) {
+        if (QWindow* owner = ownerWindow(workingForm_))
+            form->windowHandle()->setTransientParent(owner);
+    }
+    // Some window managers list transient windows all the same.
+    setSkipTaskbar(form, workingForm_ != nullptr && workingForm_->isVisible());
+}
+
+void Application::listInTaskbar(bool workingFormShown)
+{
+    // While the working window is away (in the tray), the windows left on
+    // screen need an entry of their own; when it comes, they give theirs up.
+    for (Form* form : forms_) {
+        if (form != workingForm_ && form->isVisible() && form->windowType() != Qt::Window)
+            setSkipTaskbar(form, workingFormShown);
+    }
 }
 
 void Application::formHidden(Form* form)
 {
     if (destroying_ || terminated_)
         return;
+    if (form == workingForm_)
+        listInTaskbar(false);
     // Only a window that had the focus hands it on; one hidden in the
     // background leaves the focus where it is.
     if (form->windowHandle() == nullptr || tracker_.activeWindow() != form->windowHandle())

@@ -125,6 +125,7 @@ private:
     void adopt(Form* form);
     void created(Form* form);
     void onActivated(QWindow* window);
+    void listInTaskbar(bool workingFormShown);
     Form* formOf(const QWindow* window) const;
 
     static Application* instance_;

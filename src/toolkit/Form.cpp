@@ -6,6 +6,7 @@
 #include "toolkit/WindowSystem.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
@@ -211,7 +212,15 @@ QMargins frameOf(const QWidget* window)
     if (!frame.isNull())
         return frame;
     const QMargins seen = knownFrame(window->windowType());
-    return !seen.isNull() ? seen : knownFrame(Qt::Window);
+    if (!seen.isNull())
+        return seen;
+    // None of its kind seen yet: the frame of a window of ours on screen.
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != window && other->isVisible() && other->windowHandle() != nullptr
+            && !(other->windowFlags() & Qt::FramelessWindowHint) && !other->windowHandle()->frameMargins().isNull())
+            return other->windowHandle()->frameMargins();
+    }
+    return knownFrame(Qt::Window);
 }
 
 void rememberFrame(const QWidget* window)
@@ -236,10 +245,15 @@ void Form::showEvent(QShowEvent* event)
         shownBefore_ = true;
         if (centre) {
             if (const QScreen* s = screen()) {
-                // The position is the frame's, so the frame counts in the size.
-                const QSize outer = size().grownBy(frameOf(this));
+                // The frame is centred, so the client area goes where the
+                // frame leaves it. (move() would take the frame's offset from
+                // Qt, which forgets it while the window is hidden.)
+                const QMargins frame = frameOf(this);
+                const QSize outer = size().grownBy(frame);
                 const QRect area = s->geometry();
-                move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+                const QPoint client(area.x() + (area.width() - outer.width()) / 2 + frame.left(),
+                                    area.y() + (area.height() - outer.height()) / 2 + frame.top());
+                setGeometry(QRect(client, size()));
             }
         }
         if (app != nullptr)
