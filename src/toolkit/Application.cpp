@@ -98,9 +98,11 @@ void Application::endBySignal()
 {
     if (terminated_)
         return;
+    // What the close box does (Form::closeEvent), also while the window is
+    // hidden in the tray.
     Form* form = workingForm_ != nullptr ? workingForm_ : mainForm_;
     if (form != nullptr)
-        form->close();
+        guarded([&] { form->closeForm(); });
     // The close button leaves the program running when the settings cannot
     // be saved; a session that ends does not wait for the user, and neither
     // does the program (the error box has been answered by now).
