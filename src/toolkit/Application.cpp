@@ -207,14 +207,12 @@ void Application::queryEndSession()
 void Application::formShowing(Form* form)
 {
     // The program has one taskbar entry, the working window's: every other
-    // window belongs to it (is transient for it), and a taskbar lists no
-    // window that belongs to another window on screen. Shown alone, the
-    // splash belongs to a window not on screen and has the entry itself.
-    // A window of the normal type, the full view with its minimise and
-    // maximise boxes, keeps an entry of its own: it is the one other window
-    // a user switches to and from.
-    // A window that already belongs to another (a child of a dialog) stays
-    // with it.
+    // window belongs to it (is transient for it) and, while the working
+    // window is on screen, asks to be left out of the taskbar. Shown alone,
+    // the splash keeps the entry. A window of the normal type, the full view
+    // with its minimise and maximise boxes, keeps an entry of its own: it is
+    // the one other window a user switches to and from. A window that
+    // already belongs to another (a child of a dialog) stays with it.
     if (form == workingForm_) {
         listInTaskbar(true);
         return;
