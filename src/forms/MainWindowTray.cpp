@@ -4,7 +4,9 @@
 #include "toolkit/ErrorBox.h"
 #include "toolkit/Form.h"
 
+#include <QAction>
 #include <QIcon>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -17,6 +19,8 @@ struct Parts {
     QPointer<vistrel::ui::Form> mainWindow;
     std::function<void()> goToTray;
     std::function<void()> restore;
+    std::function<void()> stop;
+    QPointer<QAction> stopEntry;
     QPointer<QTimer> trayCheck;
     QPointer<vistrel::ui::Form> dialog;
     QPointer<QTimer> ticks;
@@ -37,12 +41,13 @@ void restore()
 } // namespace
 
 void MainWindowTray::attach(vistrel::ui::Form* mainWindow, std::function<void()> goToTray,
-                            std::function<void()> restore)
+                            std::function<void()> restore, std::function<void()> stop)
 {
     Parts& p = parts();
     p.mainWindow = mainWindow;
     p.goToTray = std::move(goToTray);
     p.restore = std::move(restore);
+    p.stop = std::move(stop);
 
     abfTrayIcon1 = vistrel::ui::createTrayIcon(mainWindow);
     abfTrayIcon1->setHint(QStringLiteral("- I Vistrel I - Automatic export"));
@@ -55,6 +60,20 @@ void MainWindowTray::attach(vistrel::ui::Form* mainWindow, std::function<void()>
             ::restore();
     });
     mainWindow->installEventFilter(glue);
+
+    auto* menu = new QMenu(mainWindow);
+    connect(menu->addAction(QStringLiteral("Restore")), &QAction::triggered, glue, [] {
+        if (abfTrayIcon1->isVisible())
+            ::restore();
+    });
+    p.stopEntry = menu->addAction(QStringLiteral("Stop automatic export"));
+    connect(p.stopEntry, &QAction::triggered, glue, [] {
+        if (parts().stop)
+            parts().stop();
+        // Nothing else starts it again while the program is in the tray.
+        parts().stopEntry->setEnabled(automaticExportActive());
+    });
+    abfTrayIcon1->setMenu(menu);
 
     // Asking the tray costs a round trip to the panel; once a second is
     // soon enough for a user and keeps the program asleep otherwise.
@@ -105,6 +124,9 @@ void MainWindowTray::hideAutomaticExportDialog()
 
 void MainWindowTray::showIcon()
 {
+    // While the program is in the tray the timer only stops, from this menu.
+    if (parts().stopEntry)
+        parts().stopEntry->setEnabled(automaticExportActive());
     abfTrayIcon1->show();
     // Without a tray the main window stays on the taskbar, the way back.
     if (parts().trayCheck && abfTrayIcon1->isAvailable())

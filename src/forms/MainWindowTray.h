@@ -6,9 +6,11 @@
 //
 // The ways back all run the main window's Restore: a click on the icon
 // (single or double, whatever the tray reports; a second report for the same
-// click finds the icon gone and does nothing), a second start of the
-// program, and the tray going away while the windows are hidden, which is
-// looked for once a second.
+// click finds the icon gone and does nothing), the icon's menu entry
+// "Restore", a second start of the program, and the tray going away while
+// the windows are hidden, which is looked for once a second. The menu's
+// "Stop automatic export" runs the main window's stop button, and only
+// while automatic export is active.
 #pragma once
 
 #include "toolkit/TrayIcon.h"
@@ -31,9 +33,10 @@ class MainWindowTray : public QObject {
 public:
     // From the main window's creation: creates abfTrayIcon1, hidden, and from
     // then on takes the program into the tray (`goToTray`) whenever the main
-    // window is minimised. `restore` is the main window's Restore.
+    // window is minimised. `restore` is the main window's Restore, `stop` its
+    // "Stop automatic export".
     static void attach(vistrel::ui::Form* mainWindow, std::function<void()> goToTray,
-                       std::function<void()> restore);
+                       std::function<void()> restore, std::function<void()> stop);
     // From the automatic export dialog's creation: the dialog, and the tick
     // timer whose running is the one record of an active automatic export.
     static void attachAutomaticExport(vistrel::ui::Form* dialog, QTimer* ticks);

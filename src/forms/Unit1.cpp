@@ -101,7 +101,7 @@ TForm1::TForm1()
     if (auto* app = vistrel::ui::Application::instance())
         app->setWorkingForm(this);
     MainWindowTray::attach(
-        this, [this] { goToTray(); }, [this] { abfTrayIcon1DblClick(); });
+        this, [this] { goToTray(); }, [this] { abfTrayIcon1DblClick(); }, [this] { BitBtn8Click(); });
 
     // Group captions sit over their frame's top edge on a face of their own;
     // the Half-Life directory's caption keeps the window's colours.

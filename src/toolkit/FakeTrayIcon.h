@@ -18,8 +18,10 @@ public:
     void show() override { visible_ = true; }
     void hide() override { visible_ = false; }
     bool isVisible() const override { return visible_; }
+    void setMenu(QMenu* menu) override { menu_ = menu; }
 
     QIcon icon() const { return icon_; }
+    QMenu* menu() const { return menu_; }
     void setAvailable(bool available) { available_ = available; }
     void click() { emit activated(); }
     // Reported as the X11 tray does: a click, then a double click.
@@ -34,6 +36,7 @@ private:
     QString hint_;
     QIcon icon_;
     bool visible_ = false;
+    QMenu* menu_ = nullptr;
 };
 
 } // namespace vistrel::ui

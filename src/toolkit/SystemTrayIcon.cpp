@@ -83,4 +83,9 @@ bool SystemTrayIcon::isVisible() const
     return icon_->isVisible();
 }
 
+void SystemTrayIcon::setMenu(QMenu* menu)
+{
+    icon_->setContextMenu(menu);
+}
+
 } // namespace vistrel::ui

@@ -26,6 +26,7 @@ public:
     void show() override;
     void hide() override;
     bool isVisible() const override;
+    void setMenu(QMenu* menu) override;
 
 private:
     bool overDBus_;

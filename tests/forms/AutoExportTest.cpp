@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -323,6 +324,38 @@ private slots:
         tray_->click();
         QCOMPARE(activations, 1);
         QVERIFY(!tray_->isVisible());
+    }
+
+    // The icon's menu: "Stop automatic export" runs the stop button's
+    // command and leaves the program in the tray; "Restore" brings it back.
+    void theIconsMenuStopsAndRestores()
+    {
+        start(true);
+        activate(2);
+        QMenu* menu = tray_->menu();
+        QVERIFY(menu != nullptr);
+        const QList<QAction*> entries = menu->actions();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0]->text(), QStringLiteral("Restore"));
+        QCOMPARE(entries[1]->text(), QStringLiteral("Stop automatic export"));
+        QVERIFY(entries[1]->isEnabled());
+
+        entries[1]->trigger();
+        QVERIFY(!Form5->Timer1->isActive());
+        QVERIFY(Form1->BitBtn1->isEnabled());
+        QVERIFY(!Form1->CheckBox2->isChecked());
+        QVERIFY(!entries[1]->isEnabled());
+        verifyInTray(true);
+
+        entries[0]->trigger();
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!tray_->isVisible());
+        QVERIFY(Form1->BitBtn8->isEnabled());
+
+        // Gone to the tray while idle, there is nothing to stop.
+        Form1->BitBtn9->click();
+        QVERIFY(!entries[1]->isEnabled());
+        QVERIFY(messages_.calls().empty());
     }
 
     // A second start of the program asks the running copy to come forward;
