@@ -1,48 +1,164 @@
 #include "forms/MainWindowTray.h"
 
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit8.h"
+#include "toolkit/Application.h"
 #include "toolkit/ErrorBox.h"
+#include "toolkit/Form.h"
 
+#include <QAction>
 #include <QIcon>
+#include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
 vistrel::ui::TrayIcon* abfTrayIcon1 = nullptr;
 
-void MainWindowTray::attach(TForm1* mainWindow)
+namespace {
+
+struct Parts {
+    QPointer<vistrel::ui::Form> mainWindow;
+    std::function<void()> goToTray;
+    std::function<void()> restore;
+    std::function<void()> stop;
+    QPointer<QAction> stopEntry;
+    QPointer<QTimer> trayCheck;
+    QPointer<vistrel::ui::Form> dialog;
+    QPointer<QTimer> ticks;
+};
+
+Parts& parts()
 {
+    static Parts p;
+    return p;
+}
+
+void restore()
+{
+    if (parts().restore)
+        parts().restore();
+}
+
+} // namespace
+
+void MainWindowTray::attach(vistrel::ui::Form* mainWindow, std::function<void()> goToTray,
+                            std::function<void()> restore, std::function<void()> stop)
+{
+    Parts& p = parts();
+    p.mainWindow = mainWindow;
+    p.goToTray = std::move(goToTray);
+    p.restore = std::move(restore);
+    p.stop = std::move(stop);
+
     abfTrayIcon1 = vistrel::ui::createTrayIcon(mainWindow);
     abfTrayIcon1->setHint(QStringLiteral("- I Vistrel I - Automatic export"));
     abfTrayIcon1->setIcon(QIcon(QStringLiteral(":/vistrel/MAINICON.png")));
-    connect(abfTrayIcon1, &vistrel::ui::TrayIcon::doubleClicked, mainWindow, &TForm1::abfTrayIcon1DblClick);
 
-    mainWindow->installEventFilter(new MainWindowTray(mainWindow));
+    auto* glue = new MainWindowTray(mainWindow);
+    connect(abfTrayIcon1, &vistrel::ui::TrayIcon::activated, glue, [] {
+        // Only the first report of a click finds the program in the tray.
+        if (abfTrayIcon1->isVisible())
+            ::restore();
+    });
+    mainWindow->installEventFilter(glue);
+
+    auto* menu = new QMenu(mainWindow);
+    connect(menu->addAction(QStringLiteral("Restore")), &QAction::triggered, glue, [] {
+        if (abfTrayIcon1->isVisible())
+            ::restore();
+    });
+    p.stopEntry = menu->addAction(QStringLiteral("Stop automatic export"));
+    connect(p.stopEntry, &QAction::triggered, glue, [] {
+        if (parts().stop)
+            parts().stop();
+        // Nothing else starts it again while the program is in the tray.
+        parts().stopEntry->setEnabled(automaticExportActive());
+    });
+    abfTrayIcon1->setMenu(menu);
+
+    // Asking the tray costs a round trip to the panel; once a second is
+    // soon enough for a user and keeps the program asleep otherwise.
+    p.trayCheck = new QTimer(mainWindow);
+    p.trayCheck->setInterval(1000);
+    connect(p.trayCheck, &QTimer::timeout, glue, &MainWindowTray::checkTray);
+
+    if (auto* app = vistrel::ui::Application::instance()) {
+        app->setRestoreFromTray([] {
+            // Without a tray the program waits minimised on the taskbar, and
+            // restoring the minimised window is the way back.
+            if (abfTrayIcon1 == nullptr || !abfTrayIcon1->isVisible() || !abfTrayIcon1->isAvailable())
+                return false;
+            ::restore();
+            return true;
+        });
+    }
 }
 
-void MainWindowTray::moveToTray()
+void MainWindowTray::attachAutomaticExport(vistrel::ui::Form* dialog, QTimer* ticks)
 {
+    parts().dialog = dialog;
+    parts().ticks = ticks;
+}
+
+bool MainWindowTray::automaticExportActive()
+{
+    return parts().ticks && parts().ticks->isActive();
+}
+
+void MainWindowTray::stopAutomaticExport()
+{
+    if (parts().ticks)
+        parts().ticks->stop();
+}
+
+void MainWindowTray::showAutomaticExportDialog()
+{
+    if (parts().dialog)
+        parts().dialog->showModal();
+}
+
+void MainWindowTray::hideAutomaticExportDialog()
+{
+    if (parts().dialog)
+        parts().dialog->hideForm();
+}
+
+void MainWindowTray::showIcon()
+{
+    // While the program is in the tray the timer only stops, from this menu.
+    if (parts().stopEntry)
+        parts().stopEntry->setEnabled(automaticExportActive());
     abfTrayIcon1->show();
-    if (abfTrayIcon1->isAvailable())
-        Form1->hideForm();
-    else
-        Form1->showMinimized();
-    Form2->hideForm();
-    Form3->hideForm();
-    Form4->hideForm();
-    Form5->hideForm();
-    Form8->hideForm();
+    // Without a tray the main window stays on the taskbar, the way back.
+    if (parts().trayCheck && abfTrayIcon1->isAvailable())
+        parts().trayCheck->start();
+}
+
+void MainWindowTray::removeIcon()
+{
+    if (parts().trayCheck)
+        parts().trayCheck->stop();
+    abfTrayIcon1->hide();
+}
+
+void MainWindowTray::checkTray()
+{
+    vistrel::ui::guarded([&] {
+        if (!abfTrayIcon1->isVisible()) {
+            parts().trayCheck->stop();
+            return;
+        }
+        // The icon went with the tray: nothing on the screen leads back to
+        // the hidden windows.
+        if (!abfTrayIcon1->isAvailable())
+            ::restore();
+    });
 }
 
 bool MainWindowTray::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::WindowStateChange)
         return false;
-    auto* window = static_cast<TForm1*>(watched);
+    auto* window = static_cast<vistrel::ui::Form*>(watched);
     const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
     const bool minimized = window->isMinimized();
     if (!window->isVisible())
@@ -53,12 +169,12 @@ bool MainWindowTray::eventFilter(QObject* watched, QEvent* event)
     if (!wasMinimized && minimized && abfTrayIcon1->isAvailable()) {
         QTimer::singleShot(0, window, [window] {
             vistrel::ui::guarded([&] {
-                if (window->isMinimized() && window->isVisible())
-                    moveToTray();
+                if (window->isMinimized() && window->isVisible() && parts().goToTray)
+                    parts().goToTray();
             });
         });
     } else if (wasMinimized && !minimized && !abfTrayIcon1->isAvailable()) {
-        QTimer::singleShot(0, window, [window] { window->abfTrayIcon1DblClick(); });
+        QTimer::singleShot(0, window, [] { ::restore(); });
     }
     return false;
 }

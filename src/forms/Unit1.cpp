@@ -10,7 +10,6 @@
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
-#include "forms/Unit5.h"
 #include "forms/Unit6.h"
 #include "forms/Unit8.h"
 #include "forms/Unit9.h"
@@ -101,6 +100,8 @@ TForm1::TForm1()
     setPosition(Position::ScreenCenter);
     if (auto* app = vistrel::ui::Application::instance())
         app->setWorkingForm(this);
+    MainWindowTray::attach(
+        this, [this] { goToTray(); }, [this] { abfTrayIcon1DblClick(); }, [this] { BitBtn8Click(); });
 
     // Group captions sit over their frame's top edge on a face of their own;
     // the Half-Life directory's caption keeps the window's colours.
@@ -475,7 +476,7 @@ void TForm1::deleteSelected()
 
 void TForm1::BitBtn1Click()
 {
-    guarded([&] { Form5->showModal(); });
+    guarded([&] { MainWindowTray::showAutomaticExportDialog(); });
 }
 
 void TForm1::BitBtn2Click()
@@ -553,7 +554,7 @@ void TForm1::FormClose()
 void TForm1::BitBtn8Click()
 {
     guarded([&] {
-        Form5->Timer1->stop();
+        MainWindowTray::stopAutomaticExport();
         BitBtn8->setEnabled(false);
         BitBtn9->setEnabled(false);
         BitBtn1->setEnabled(true);
@@ -564,7 +565,21 @@ void TForm1::BitBtn8Click()
 
 void TForm1::BitBtn9Click()
 {
-    guarded([&] { MainWindowTray::moveToTray(); });
+    guarded([&] { goToTray(); });
+}
+
+void TForm1::goToTray()
+{
+    MainWindowTray::showIcon();
+    if (abfTrayIcon1->isAvailable())
+        hideForm();
+    else
+        showMinimized();
+    Form2->hideForm();
+    Form3->hideForm();
+    Form4->hideForm();
+    MainWindowTray::hideAutomaticExportDialog();
+    Form8->hideForm();
 }
 
 void TForm1::abfTrayIcon1DblClick()
@@ -577,7 +592,7 @@ void TForm1::abfTrayIcon1DblClick()
             showForm();
         BitBtn8->setEnabled(true);
         BitBtn9->setEnabled(true);
-        abfTrayIcon1->hide();
+        MainWindowTray::removeIcon();
         Form8->hideForm();
     });
 }
@@ -585,7 +600,7 @@ void TForm1::abfTrayIcon1DblClick()
 void TForm1::CheckBox2Click()
 {
     guarded([&] {
-        if (Form5->Timer1->isActive())
+        if (MainWindowTray::automaticExportActive())
             CheckBox2->setChecked(true);
     });
 }

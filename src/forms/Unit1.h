@@ -50,6 +50,13 @@ public:
     void FormCloseQuery(bool& canClose) override;
     void FormClose() override;
 
+    // Shows the tray icon and takes the main window, the Half-Life directory
+    // and output directory dialogs, the full view, the automatic export
+    // dialog and the splash off the screen. Where the desktop has no tray the
+    // main window is minimised instead of hidden: its taskbar entry is then
+    // the way back.
+    void goToTray();
+
 public slots:
     void FormActivate() override;
 

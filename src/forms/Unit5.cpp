@@ -59,9 +59,7 @@ TForm5::TForm5()
 
 void TForm5::FormCreate()
 {
-    // The tray icon belongs to the main window, which is created before
-    // this dialog.
-    MainWindowTray::attach(Form1);
+    MainWindowTray::attachAutomaticExport(this, Timer1);
 }
 
 void TForm5::BitBtn1Click()
@@ -72,7 +70,7 @@ void TForm5::BitBtn1Click()
             Timer1->start();
         Form1->BitBtn1->setEnabled(false);
         setInterval(*Timer1, IntEdit1->value() * 60000);
-        MainWindowTray::moveToTray();
+        Form1->goToTray();
     });
 }
 

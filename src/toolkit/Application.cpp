@@ -3,10 +3,12 @@
 #include "core/SettingsText.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Form.h"
+#include "toolkit/TerminationSignals.h"
 #include "toolkit/WindowSystem.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QWindow>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
 #endif
@@ -16,6 +18,19 @@
 namespace vistrel::ui {
 
 Application* Application::instance_ = nullptr;
+
+namespace {
+
+// The working form's window, made now if the form has never been shown.
+QWindow* ownerWindow(Form* workingForm)
+{
+    if (workingForm == nullptr)
+        return nullptr;
+    workingForm->winId();
+    return workingForm->windowHandle();
+}
+
+} // namespace
 
 Application::Application()
 {
@@ -71,10 +86,27 @@ int Application::run()
         guarded([&] { mainForm_->showForm(); });
     if (terminated_)
         return 0;
+    TerminationSignals endSignals;
+    connect(&endSignals, &TerminationSignals::received, this, &Application::endBySignal);
     running_ = true;
     QApplication::exec();
     running_ = false;
     return 0;
+}
+
+void Application::endBySignal()
+{
+    if (terminated_)
+        return;
+    // What the close box does (Form::closeEvent), also while the window is
+    // hidden in the tray.
+    Form* form = workingForm_ != nullptr ? workingForm_ : mainForm_;
+    if (form != nullptr)
+        guarded([&] { form->closeForm(); });
+    // The close button leaves the program running when the settings cannot
+    // be saved; a session that ends does not wait for the user, and neither
+    // does the program (the error box has been answered by now).
+    terminate();
 }
 
 void Application::terminate()
@@ -112,6 +144,17 @@ int Application::execBox(QDialog& box)
     box.setWindowModality(Qt::ApplicationModal);
     Application* app = instance();
     QPointer<QWindow> previous = app != nullptr ? app->tracker_.activeWindow() : nullptr;
+    // Owned by the application, the box has no entry of its own in the
+    // taskbar: it belongs to the window it opens over, else to the working
+    // window (listed in its place while that is hidden in the tray).
+    QWindow* owner = previous && previous->isVisible() ? previous.data()
+                                                        : ownerWindow(app != nullptr ? app->workingForm_ : nullptr);
+    if (owner != nullptr) {
+        box.winId();
+        if (box.windowHandle() != nullptr)
+            box.windowHandle()->setTransientParent(owner);
+        setSkipTaskbar(&box, app != nullptr && app->workingForm_ != nullptr && app->workingForm_->isVisible());
+    }
     const int result = box.exec();
     if (app != nullptr && previous && previous->isVisible()) {
         previous->requestActivate();
@@ -122,6 +165,14 @@ int Application::execBox(QDialog& box)
 
 void Application::bringToFront()
 {
+    if (restoreFromTray_) {
+        bool restored = false;
+        guarded([&] { restored = restoreFromTray_(); });
+        if (restored) {
+            emit broughtToFront();
+            return;
+        }
+    }
     for (Form* form : forms_) {
         if (form->isVisible() && form->isMinimized())
             form->showNormal();
@@ -153,10 +204,45 @@ void Application::queryEndSession()
     }
 }
 
+void Application::formShowing(Form* form)
+{
+    // The program has one taskbar entry, the working window's: every other
+    // window belongs to it (is transient for it) and, while the working
+    // window is on screen, asks to be left out of the taskbar. Shown alone,
+    // the splash keeps the entry. A window of the normal type, the full view
+    // with its minimise and maximise boxes, keeps an entry of its own: it is
+    // the one other window a user switches to and from. A window that
+    // already belongs to another (a child of a dialog) stays with it.
+    if (form == workingForm_) {
+        listInTaskbar(true);
+        return;
+    }
+    if (form->windowType() == Qt::Window || form->windowHandle() == nullptr)
+        return;
+    if (form->windowHandle()->transientParent() == nullptr) {
+        if (QWindow* owner = ownerWindow(workingForm_))
+            form->windowHandle()->setTransientParent(owner);
+    }
+    // Some window managers list transient windows all the same.
+    setSkipTaskbar(form, workingForm_ != nullptr && workingForm_->isVisible());
+}
+
+void Application::listInTaskbar(bool workingFormShown)
+{
+    // While the working window is away (in the tray), the windows left on
+    // screen need an entry of their own; when it comes, they give theirs up.
+    for (Form* form : forms_) {
+        if (form != workingForm_ && form->isVisible() && form->windowType() != Qt::Window)
+            setSkipTaskbar(form, workingFormShown);
+    }
+}
+
 void Application::formHidden(Form* form)
 {
     if (destroying_ || terminated_)
         return;
+    if (form == workingForm_)
+        listInTaskbar(false);
     // Only a window that had the focus hands it on; one hidden in the
     // background leaves the focus where it is.
     if (form->windowHandle() == nullptr || tracker_.activeWindow() != form->windowHandle())

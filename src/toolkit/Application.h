@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace vistrel::ui {
@@ -67,7 +68,8 @@ public:
     void setShowMainForm(bool show) { showMainForm_ = show; }
 
     // Shows the main form unless told not to, then dispatches events until
-    // termination is requested. Returns at once when it already was.
+    // termination is requested. Returns at once when it already was. While
+    // it runs, the signals that end a session run endBySignal().
     int run();
     // Ends the event loop (and any modal run inside it) after the event being
     // handled. Requested before run(), it makes run() return at once.
@@ -90,15 +92,25 @@ public:
     // over, which is no activation of that window.
     static int execBox(QDialog& box);
 
-    // Another copy asked us to come forward: restores minimised windows and
-    // activates the window the user had last.
+    // Another copy asked us to come forward: brings the program back from the
+    // tray when it sits there, else restores minimised windows and activates
+    // the window the user had last.
     void bringToFront();
+    // What brings the program back from the tray: returns false when the
+    // program is not in the tray, so that nothing was done.
+    void setRestoreFromTray(std::function<bool()> restore) { restoreFromTray_ = std::move(restore); }
+
+    // SIGTERM, SIGHUP or SIGINT arrived (the session or the terminal ends):
+    // the working window is closed as by its close button, which saves the
+    // settings, and the program ends whatever that close did.
+    void endBySignal();
 
     // The session manager asks whether we may end: every form's close query
     // runs (the main window saves its settings there).
     void queryEndSession();
 
     // Called by forms.
+    void formShowing(Form* form);
     void formHidden(Form* form);
     void modalStarted(Form* form);
     void modalEnded(Form* form);
@@ -113,6 +125,7 @@ private:
     void adopt(Form* form);
     void created(Form* form);
     void onActivated(QWindow* window);
+    void listInTaskbar(bool workingFormShown);
     Form* formOf(const QWindow* window) const;
 
     static Application* instance_;
@@ -121,6 +134,7 @@ private:
     Form* mainForm_ = nullptr;
     Form* workingForm_ = nullptr;
     std::vector<QPointer<Form>> modalForms_;
+    std::function<bool()> restoreFromTray_;
     ActivationTracker tracker_;
     bool showMainForm_ = true;
     bool terminated_ = false;

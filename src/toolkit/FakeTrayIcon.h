@@ -1,5 +1,5 @@
-// A tray icon for tests: on a tray or not, as the test says, and
-// double-clicked on request.
+// A tray icon for tests: on a tray or not, as the test says (and the tray
+// can go away), clicked on request.
 #pragma once
 
 #include "toolkit/TrayIcon.h"
@@ -18,15 +18,25 @@ public:
     void show() override { visible_ = true; }
     void hide() override { visible_ = false; }
     bool isVisible() const override { return visible_; }
+    void setMenu(QMenu* menu) override { menu_ = menu; }
 
     QIcon icon() const { return icon_; }
-    void doubleClick() { emit doubleClicked(); }
+    QMenu* menu() const { return menu_; }
+    void setAvailable(bool available) { available_ = available; }
+    void click() { emit activated(); }
+    // Reported as the X11 tray does: a click, then a double click.
+    void doubleClick()
+    {
+        emit activated();
+        emit activated();
+    }
 
 private:
     bool available_;
     QString hint_;
     QIcon icon_;
     bool visible_ = false;
+    QMenu* menu_ = nullptr;
 };
 
 } // namespace vistrel::ui

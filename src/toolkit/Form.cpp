@@ -6,9 +6,11 @@
 #include "toolkit/WindowSystem.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 namespace vistrel::ui {
 
@@ -126,7 +128,9 @@ void Form::setBorder(Border border, int icons)
     Qt::WindowFlags flags;
     switch (border) {
     case Border::None:
-        flags = Qt::Window | Qt::FramelessWindowHint;
+        // A dialog in the window system's sense, so that it can belong to
+        // the working window (see Application::formShowing).
+        flags = Qt::Dialog | Qt::FramelessWindowHint;
         break;
     case Border::Single:
     case Border::Sizeable:
@@ -182,22 +186,91 @@ void Form::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+namespace {
+
+// The frames the window manager has drawn around our windows, by window
+// type: a window learns its own only once it is on screen, and the first
+// showing of a dialog is centred with the frame its kind had elsewhere.
+QMargins& knownFrame(Qt::WindowType type)
+{
+    static QMargins frames[3];
+    switch (type) {
+    case Qt::Tool:
+        return frames[1];
+    case Qt::Dialog:
+        return frames[2];
+    default:
+        return frames[0];
+    }
+}
+
+QMargins frameOf(const QWidget* window)
+{
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+        return {};
+    const QMargins frame = window->windowHandle() != nullptr ? window->windowHandle()->frameMargins() : QMargins();
+    if (!frame.isNull())
+        return frame;
+    const QMargins seen = knownFrame(window->windowType());
+    if (!seen.isNull())
+        return seen;
+    // None of its kind seen yet: the frame of a window of ours on screen.
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != window && other->isVisible() && other->windowHandle() != nullptr
+            && !(other->windowFlags() & Qt::FramelessWindowHint) && !other->windowHandle()->frameMargins().isNull())
+            return other->windowHandle()->frameMargins();
+    }
+    return knownFrame(Qt::Window);
+}
+
+void rememberFrame(const QWidget* window)
+{
+    if (window->windowHandle() == nullptr || (window->windowFlags() & Qt::FramelessWindowHint))
+        return;
+    const QMargins frame = window->windowHandle()->frameMargins();
+    if (!frame.isNull())
+        knownFrame(window->windowType()) = frame;
+}
+
+} // namespace
+
 void Form::showEvent(QShowEvent* event)
 {
-    if (!event->spontaneous() && !shownBefore_) {
+    if (!event->spontaneous()) {
+        Application* app = Application::instance();
+        // A dialog comes back centred however it was left; the working window
+        // comes back from the tray where the user had it.
+        const bool centre = position_ == Position::ScreenCenter
+                            && (!shownBefore_ || app == nullptr || app->workingForm() != this);
         shownBefore_ = true;
-        if (position_ == Position::ScreenCenter) {
+        if (centre) {
             if (const QScreen* s = screen()) {
+                // The frame is centred, so the client area goes where the
+                // frame leaves it. (move() would take the frame's offset from
+                // Qt, which forgets it while the window is hidden.)
+                const QMargins frame = frameOf(this);
+                const QSize outer = size().grownBy(frame);
                 const QRect area = s->geometry();
-                move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+                const QPoint client(area.x() + (area.width() - outer.width()) / 2 + frame.left(),
+                                    area.y() + (area.height() - outer.height()) / 2 + frame.top());
+                setGeometry(QRect(client, size()));
             }
         }
+        if (app != nullptr)
+            app->formShowing(this);
     }
     QDialog::showEvent(event);
 }
 
+void Form::moveEvent(QMoveEvent* event)
+{
+    rememberFrame(this);
+    QDialog::moveEvent(event);
+}
+
 void Form::hideEvent(QHideEvent* event)
 {
+    rememberFrame(this);
     QDialog::hideEvent(event);
     if (!event->spontaneous()) {
         if (Application* app = Application::instance())

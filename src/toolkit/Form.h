@@ -87,6 +87,8 @@ public:
     // Call after the form's size is set.
     void setBorder(Border border, int icons = SystemMenu | Minimize | Maximize);
     void setStayOnTop(bool onTop);
+    // A form centred on the screen is centred, frame included, at every
+    // showing; the working form only at its first.
     void setPosition(Position position) { position_ = position; }
 
 protected:
@@ -95,6 +97,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void endModalRun();

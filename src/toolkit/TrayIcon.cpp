@@ -26,6 +26,7 @@ public:
     void show() override { visible_ = true; }
     void hide() override { visible_ = false; }
     bool isVisible() const override { return visible_; }
+    void setMenu(QMenu*) override {}
 
 private:
     QString hint_;

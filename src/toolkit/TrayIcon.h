@@ -1,5 +1,5 @@
-// An icon in the desktop's notification area (the tray) with a hint and a
-// double-click, and no menu.
+// An icon in the desktop's notification area (the tray) with a hint, a
+// click and a small menu.
 //
 // Not every desktop has a tray (a bare GNOME session, the headless platform
 // of the tests). There the icon is never seen, so whoever hides windows in
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QMenu>
 #include <QObject>
 #include <QString>
 
@@ -32,9 +33,17 @@ public:
     virtual void hide() = 0;
     virtual bool isVisible() const = 0;
 
+    // The menu of a right click on the X11 tray, and the one a D-Bus tray
+    // host shows. Not owned.
+    virtual void setMenu(QMenu* menu) = 0;
+
 signals:
-    // A single click or a right click does nothing.
-    void doubleClicked();
+    // A left click, single or double. Trays on D-Bus (StatusNotifierItem)
+    // report every click as a single one and never a double click, and the X11
+    // tray reports a double click as a click followed by a double click, so
+    // whoever reacts must take a second report for the same reach as one.
+    // A middle click does nothing.
+    void activated();
 };
 
 // The icon for the desktop in use, owned by `owner`: in the system tray where

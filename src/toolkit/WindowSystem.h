@@ -5,6 +5,7 @@
 // of a window already made change.
 #pragma once
 
+class QWidget;
 class QWindow;
 
 namespace vistrel::ui {
@@ -17,5 +18,13 @@ bool keepsSizeLimits();
 // can neither take the focus nor come forward. A form not yet shown has no
 // window and is not blocked.
 bool isBlockedByModal(const QWindow* window);
+
+// Asks the window manager to leave a window out of the taskbar and the
+// window switcher (_NET_WM_STATE_SKIP_TASKBAR), or to list it again; on a
+// window on screen as well as on one about to be shown. Window managers such
+// as icewm list dialogs that are transient for a window on screen too, so
+// belonging to the main window is not enough to keep them off the taskbar.
+// Does nothing outside X11.
+void setSkipTaskbar(QWidget* window, bool skip);
 
 } // namespace vistrel::ui

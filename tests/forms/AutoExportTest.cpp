@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -293,6 +294,109 @@ private slots:
         QVERIFY(Form1->CheckBox2->isChecked());
         Form1->CheckBox2->click();
         QVERIFY(!Form1->CheckBox2->isChecked());
+        QVERIFY(messages_.calls().empty());
+    }
+
+    // Trays on D-Bus report every click as a single one; the X11 tray
+    // reports a double click as a click and a double click. Either way the
+    // program comes back once.
+    void aClickOnTheIconRestoresOnce_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("single click") << false;
+        QTest::newRow("double click") << true;
+    }
+
+    void aClickOnTheIconRestoresOnce()
+    {
+        QFETCH(bool, doubleClick);
+        start(true);
+        activate(2);
+        verifyInTray(true);
+        int activations = 0;
+        connect(app_.get(), &Application::formActivated, this, [&](Form* f) { activations += f == Form1; });
+
+        if (doubleClick)
+            tray_->doubleClick();
+        else
+            tray_->click();
+        verifyActiveInView();
+        QCOMPARE(activations, 1);
+        // A click that arrives after the icon has gone changes nothing.
+        tray_->click();
+        QCOMPARE(activations, 1);
+        QVERIFY(!tray_->isVisible());
+    }
+
+    // The icon's menu: "Stop automatic export" runs the stop button's
+    // command and leaves the program in the tray; "Restore" brings it back.
+    void theIconsMenuStopsAndRestores()
+    {
+        start(true);
+        activate(2);
+        QMenu* menu = tray_->menu();
+        QVERIFY(menu != nullptr);
+        const QList<QAction*> entries = menu->actions();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0]->text(), QStringLiteral("Restore"));
+        QCOMPARE(entries[1]->text(), QStringLiteral("Stop automatic export"));
+        QVERIFY(entries[1]->isEnabled());
+
+        entries[1]->trigger();
+        QVERIFY(!Form5->Timer1->isActive());
+        QVERIFY(Form1->BitBtn1->isEnabled());
+        QVERIFY(!Form1->CheckBox2->isChecked());
+        QVERIFY(!entries[1]->isEnabled());
+        verifyInTray(true);
+
+        entries[0]->trigger();
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!tray_->isVisible());
+        QVERIFY(Form1->BitBtn8->isEnabled());
+
+        // Gone to the tray while idle, there is nothing to stop.
+        Form1->BitBtn9->click();
+        QVERIFY(!entries[1]->isEnabled());
+        QVERIFY(messages_.calls().empty());
+    }
+
+    // A second start of the program asks the running copy to come forward;
+    // from the tray that is the restore.
+    void aSecondStartRestoresFromTheTray_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
+    }
+
+    void aSecondStartRestoresFromTheTray()
+    {
+        QFETCH(bool, tray);
+        start(tray);
+        activate(2);
+        verifyInTray(tray);
+        QTest::qWait(20);
+        int activations = 0;
+        connect(app_.get(), &Application::formActivated, this, [&](Form* f) { activations += f == Form1; });
+
+        app_->bringToFront();
+        QTRY_VERIFY(Form1->BitBtn8->isEnabled());
+        verifyActiveInView();
+        QTest::qWait(20);
+        QCOMPARE(activations, 1);
+    }
+
+    void theTrayGoingAwayBringsTheWindowsBack()
+    {
+        start(true);
+        activate(2);
+        // While the tray is there nothing happens.
+        QTest::qWait(1300);
+        verifyInTray(true);
+
+        tray_->setAvailable(false);
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->isVisible(), 3000);
+        verifyActiveInView();
         QVERIFY(messages_.calls().empty());
     }
 

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace {
@@ -185,7 +187,74 @@ private slots:
         QVERIFY(!first.hasLine(QStringLiteral("front\t")));
     }
 
+    // Log-out, shut-down, `kill` and a closed terminal end the program with
+    // a signal; it leaves as through its close button, saving the settings.
+    void aSignalSavesTheSettingsAndEnds_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void aSignalSavesTheSettingsAndEnds()
+    {
+        QFETCH(int, signal);
+        const QByteArray halfLife = writeSettings();
+        const QByteArray output = QFile::encodeName(first_->filePath(QStringLiteral("new")));
+        Copy copy(first_->path(), QStringLiteral("Vistrel"), runtime_->path(),
+                  {QStringLiteral("VISTREL_PROBE_OUTPUT=") + QFile::decodeName(output)});
+        QVERIFY2(copy.waitFor(QStringLiteral("output")), qPrintable(copy.output()));
+
+        QCOMPARE(::kill(copy.process().processId(), signal), 0);
+        QVERIFY(copy.process().waitForFinished(kTimeoutMs));
+        QCOMPARE(copy.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy.process().exitCode(), 0);
+        QCOMPARE(settingsBytes(), output + "\r\n" + halfLife);
+        QVERIFY2(!copy.hasLine(QStringLiteral("message\t")), qPrintable(copy.output()));
+    }
+
+    // The first signal's close hangs on a box nobody answers (the settings
+    // cannot be saved); a second signal ends the program all the same.
+    void aSecondSignalEndsAtOnce()
+    {
+        writeSettings();
+        Copy copy(first_->path(), QStringLiteral("Vistrel"), runtime_->path(),
+                  {QStringLiteral("VISTREL_PROBE_OUTPUT=") + first_->filePath(QStringLiteral("new")),
+                   QStringLiteral("VISTREL_PROBE_ANSWER_MS=600000")});
+        QVERIFY2(copy.waitFor(QStringLiteral("output")), qPrintable(copy.output()));
+        const QString settings = first_->filePath(QStringLiteral("Vistrel.ini"));
+        QVERIFY(QFile::remove(settings));
+        QVERIFY(QDir().mkdir(settings));
+
+        QCOMPARE(::kill(copy.process().processId(), SIGTERM), 0);
+        QVERIFY2(copy.waitFor(QStringLiteral("message\t")), qPrintable(copy.output()));
+        QCOMPARE(copy.process().state(), QProcess::Running);
+        QCOMPARE(::kill(copy.process().processId(), SIGTERM), 0);
+        QVERIFY(copy.process().waitForFinished(5000));
+        QCOMPARE(copy.process().exitStatus(), QProcess::CrashExit);
+    }
+
 private:
+    // Settings beside the first copy naming folders that exist, so that no
+    // dialog opens at start; returns the Half-Life directory's line.
+    QByteArray writeSettings()
+    {
+        QDir dir(first_->path());
+        for (const char* sub : {"old", "new", "hl"})
+            dir.mkdir(QString::fromLatin1(sub));
+        const QByteArray halfLife = QFile::encodeName(dir.filePath(QStringLiteral("hl")));
+        QFile file(dir.filePath(QStringLiteral("Vistrel.ini")));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(QFile::encodeName(dir.filePath(QStringLiteral("old"))) + "\r\n" + halfLife);
+        return halfLife;
+    }
+    QByteArray settingsBytes() const
+    {
+        QFile file(QDir(first_->path()).filePath(QStringLiteral("Vistrel.ini")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
+
     std::unique_ptr<QTemporaryDir> runtime_;
     std::unique_ptr<QTemporaryDir> first_;
     std::unique_ptr<QTemporaryDir> second_;

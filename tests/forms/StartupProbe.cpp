@@ -8,12 +8,15 @@
 //   shown  <object name>                                   a window appeared
 //   message  <title>  <text>  <icon>                       a box was shown
 //   minimised                                              see below
+//   output                   the output directory was changed, see below
 //   front  visible=<0|1>  minimised=<0|1>   another copy asked us forward;
 //                                           the state of the working window
 // Environment:
 //   VISTREL_PROBE_SPLASH_MS  the splash timer's interval instead of 3000 ms
 //   VISTREL_PROBE_ANSWER_MS  how long a box stays open before it is answered
 //   VISTREL_PROBE_MINIMISE   minimise the working window once it is shown
+//   VISTREL_PROBE_OUTPUT     once the working window is shown, change the
+//                            output directory to this, as its dialog would
 #include "forms/Unit1.h"
 #include "forms/Unit8.h"
 #include "toolkit/Application.h"
@@ -89,6 +92,12 @@ protected:
         if (event->type() == QEvent::Show && watched->isWidgetType()
             && static_cast<QWidget*>(watched)->isWindow()) {
             report(QStringLiteral("shown\t") + watched->objectName());
+            if (watched == Form1 && qEnvironmentVariableIsSet("VISTREL_PROBE_OUTPUT")) {
+                QTimer::singleShot(50, [] {
+                    Form1->Memo2.setLine(0, qgetenv("VISTREL_PROBE_OUTPUT").toStdString());
+                    report(QStringLiteral("output"));
+                });
+            }
             if (watched == Form1 && qEnvironmentVariableIsSet("VISTREL_PROBE_MINIMISE")) {
                 QTimer::singleShot(50, [] {
                     Form1->showMinimized();

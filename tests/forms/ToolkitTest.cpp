@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -354,6 +355,47 @@ private slots:
         dialog->showForm();
         working->showForm();
         QCOMPARE(working->activations, 1);
+    }
+
+    // A centred dialog comes back centred wherever it was left; the working
+    // window comes back where the user had it. Every other window belongs
+    // to the working window, all but a normal window such as the full view.
+    void centringAndOwnership()
+    {
+        TestForm* working = nullptr;
+        TestForm* dialog = nullptr;
+        TestForm* viewer = nullptr;
+        app_->createForm(working);
+        app_->createForm(dialog);
+        app_->createForm(viewer);
+        app_->setWorkingForm(working);
+        for (TestForm* form : {working, dialog}) {
+            form->resize(200, 100);
+            form->setPosition(Form::Position::ScreenCenter);
+        }
+        dialog->setBorder(Form::Border::Dialog, Form::SystemMenu);
+        // The frame is centred, not the client area.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const auto centred = [&](const QWidget* form) {
+            const QRect frame = form->frameGeometry();
+            return frame.topLeft()
+                   == QPoint(screen.x() + (screen.width() - frame.width()) / 2,
+                             screen.y() + (screen.height() - frame.height()) / 2);
+        };
+
+        for (TestForm* form : {working, dialog}) {
+            form->showForm();
+            QVERIFY(centred(form));
+            form->move(10, 20);
+            form->hideForm();
+            form->showForm();
+        }
+        QVERIFY(centred(dialog));
+        QCOMPARE(working->pos(), QPoint(10, 20));
+
+        viewer->showForm();
+        QCOMPARE(dialog->windowHandle()->transientParent(), working->windowHandle());
+        QCOMPARE(viewer->windowHandle()->transientParent(), nullptr);
     }
 
 private:
