@@ -8,6 +8,7 @@
 #include "core/Picture.h"
 #include "core/TimeSource.h"
 #include "BmpWriter.h"
+#include "ChildWithin.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -369,6 +370,22 @@ TEST(ConvertSelected, FailureStopsTheBatchAndLeavesWhatTheTableSays)
         EXPECT_EQ(s.list.count(), 3);
         EXPECT_TRUE(fs::exists(s.shots / "a.bmp") && fs::exists(s.shots / "b.bmp") && fs::exists(s.shots / "c.bmp"));
     }
+}
+
+// A pipe takes a listed screenshot's name after the list was read: the batch
+// fails at it, as at any file that is no bitmap, instead of waiting for ever.
+TEST(ConvertSelected, APipeInPlaceOfAScreenshotFailsWithoutBlocking)
+{
+    Scene s;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        s.shot(name, flatBmp(4, 4));
+    s.listAll();
+    fs::remove(s.shots / "b.bmp");
+    ASSERT_EQ(::mkfifo((s.shots / "b.bmp").c_str(), 0600), 0);
+
+    const auto failure = vistrel::test::childWithin([&] { return failureOf([&] { s.convert(); }); });
+    EXPECT_EQ(failure.value_or("blocked"), typeid(InvalidBitmapError).name());
+    EXPECT_EQ(s.outNames(), std::vector<std::string>{"c" + kShotDate + ".jpg"});
 }
 
 // The folders change under a running batch. JPEG files are reported once a
