@@ -84,6 +84,12 @@ std::string bytes(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -621,7 +627,29 @@ private slots:
         Form1->BitBtn2->setEnabled(false);
         Form1->File1->trigger();
         QVERIFY(app_->terminated());
-        QCOMPARE(QFile::exists(settingsPath_), true);
+        // Start-up left the file holding CR LF; Exit wrote the settings.
+        QCOMPARE(fileBytes(settingsPath_), QFile::encodeName(out_) + "\r\n" + QFile::encodeName(hl_));
+    }
+
+    // Whoever runs the program, root included: a settings file the user made
+    // read-only stays as it is, and the program stays open to say so.
+    void exitKeepsAWriteProtectedSettingsFile()
+    {
+        Form1->FormActivate();
+        Form1->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        const QByteArray before = fileBytes(settingsPath_);
+        QVERIFY(QFile::setPermissions(settingsPath_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        messages_.clear();
+
+        Form1->BitBtn2Click();
+        QVERIFY(!app_->terminated());
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(fileBytes(settingsPath_), before);
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        QCOMPARE(messages_.calls().front().text,
+                 QStringLiteral("Datei %1 kann nicht erstellt werden.").arg(settingsPath_));
+        QCOMPARE(messages_.calls().front().icon, MessageIcon::Error);
     }
 
     void escapeAndEnter()
