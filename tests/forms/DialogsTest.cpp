@@ -18,6 +18,7 @@
 #include "forms/Unit8.h"
 #include "forms/Unit9.h"
 #include "toolkit/Application.h"
+#include "toolkit/Bevel.h"
 #include "toolkit/DirectoryTree.h"
 #include "toolkit/DriveBox.h"
 #include "toolkit/FakeMessageService.h"
@@ -131,6 +132,15 @@ private slots:
     }
 
     // --- widgets ---
+
+    void theDialogsGroupsHaveEtchedFrames()
+    {
+        createForms();
+        for (const Bevel* bevel : {Form2->Bevel1, Form2->Bevel2, Form4->Bevel1, Form7->Bevel1}) {
+            QCOMPARE(bevel->shape(), Bevel::Frame);
+            QCOMPARE(bevel->style(), Bevel::Lowered);
+        }
+    }
 
     void directoryTreeShowsParentsAndSubdirectories()
     {
