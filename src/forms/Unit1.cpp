@@ -21,10 +21,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 TForm1* Form1 = nullptr;
 
@@ -39,6 +40,12 @@ using vistrel::ui::guarded;
 QString fromBytes(const std::string& bytes)
 {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The month names of the user's locale; the environment does not change
@@ -159,14 +166,17 @@ void TForm1::FormActivate()
     Image1->hide();
     vistrel::ExportCounter = 0;
 
+    // The displays keep the lines' own bytes: a folder name need not be
+    // valid text, and only the bytes name the folder.
     const std::string output = Memo2.line(0);
-    Memo3->setText(output.empty() ? QDir::homePath() : fromBytes(output));
+    if (output.empty())
+        Memo3->setText(QDir::homePath());
+    else
+        Memo3->setPath(output);
 
     try {
         const std::string halfLife = Memo2.line(1);
-        Memo1->setText(fromBytes(halfLife));
-        // The list takes the line's own bytes: the display may not be able to
-        // show every byte of a file name.
+        Memo1->setPath(halfLife);
         FileListBox1->files().setDirectory(halfLife);
         if (halfLife.empty())
             askForHalfLifeDirectory();
@@ -174,8 +184,8 @@ void TForm1::FormActivate()
         askForHalfLifeDirectory();
     }
 
-    const QString outputShown = Memo3->text();
-    if (!outputShown.isEmpty() && !QFileInfo(outputShown).isDir()) {
+    const std::string outputPath = Memo3->path();
+    if (!outputPath.empty() && !isDirectory(outputPath)) {
         const auto answer = vistrel::ui::messageService().show(
             QStringLiteral("Invalid Outputdirectory"),
             QStringLiteral("The Outputdirectory doesn\u00b4t exist! Do you want to change it now?"),
@@ -360,7 +370,7 @@ void TForm1::exportSelected()
 {
     try {
         StatusPanel status(StatusBar1, 2);
-        vistrel::ConvertSelected(FileListBox1->files(), QFile::encodeName(Memo3->text()).toStdString(), *Gauge1,
+        vistrel::ConvertSelected(FileListBox1->files(), Memo3->path(), *Gauge1,
                                  status, dateLocale(), vistrel::systemTimeSource());
         // Only a batch that converted every marked screenshot deletes them.
         if (CheckBox2->isChecked())

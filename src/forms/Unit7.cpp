@@ -47,22 +47,22 @@ void TForm7::BitBtn1Click()
 
         // Windows drive roots; never a Linux path, kept so that the
         // field's rules stay the same on every system.
-        QString field = Form4->Edit1->text();
-        if (field == QStringLiteral("C:\\"))
-            field = QStringLiteral("C:");
-        if (field == QStringLiteral("D:\\"))
-            field = QStringLiteral("D:");
-        Form4->Edit1->setText(field);
+        std::string field = Form4->Edit1->path();
+        if (field == "C:\\")
+            field = "C:";
+        if (field == "D:\\")
+            field = "D:";
+        Form4->Edit1->setPath(field);
 
         const vistrel::FolderCreation made
-            = vistrel::createFolder(QFile::encodeName(field).toStdString(), QFile::encodeName(Edit1->text()).toStdString());
+            = vistrel::createFolder(field, QFile::encodeName(Edit1->text()).toStdString());
         // A name that would reach outside the shown folder selects nothing
         // either: the output directory dialog keeps what it showed.
         if (made.refused)
             return;
         if (made.isDirectory)
             Form4->DirectoryListBox1->setDirectory(made.path);
-        Form4->Edit1->setText(QFile::decodeName(QByteArray::fromStdString(made.path)));
+        Form4->Edit1->setPath(made.path);
     });
 }
 

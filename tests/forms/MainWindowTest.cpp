@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -467,6 +468,50 @@ private slots:
         QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  1 Screenshots have been exported"));
     }
 
+    // Folders named on an old disk or share: their names are no valid text.
+    // Each window that takes such a folder keeps its bytes, so that it is
+    // used and stored as it is, whatever the displays can show of it.
+    void foldersWhoseNamesAreNoValidTextKeepTheirBytes()
+    {
+        const std::string out = bytes(dir_->path()) + "/out\xe9";
+        const std::string hl = bytes(dir_->path()) + "/hl\xe9";
+        // QTemporaryDir removes by decoded names, which miss these folders.
+        struct RemoveAtEnd {
+            std::vector<std::string> folders;
+            ~RemoveAtEnd()
+            {
+                std::error_code ec;
+                for (const std::string& folder : folders)
+                    std::filesystem::remove_all(folder, ec);
+            }
+        } removeAtEnd{{out, hl}};
+        QVERIFY(::mkdir(out.c_str(), 0777) == 0);
+        QVERIFY(::mkdir(hl.c_str(), 0777) == 0);
+        writeShot(hl + "/a.bmp", 2, 2);
+
+        Form2->DirectoryListBox1->setDirectory(hl);
+        Form2->BitBtn1Click();
+        QCOMPARE(Form1->Memo2.line(1), hl);
+        QCOMPARE(Form1->FileListBox1->files().directory(), hl);
+        Form4->DirectoryListBox1->setDirectory(out);
+        Form4->BitBtn1Click();
+        QCOMPARE(Form1->Memo2.line(0), out);
+
+        // The activation finds both folders: no question, no dialog.
+        Form1->FormActivate();
+        QVERIFY(messages_.calls().empty());
+        QVERIFY(modalRuns_.empty());
+        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+
+        Form1->BitBtn4->click();
+        QVERIFY(messages_.calls().empty());
+        struct stat st {};
+        QVERIFY(::stat((out + "/a(7-March-2001_09-05-02).jpg").c_str(), &st) == 0);
+
+        Form1->BitBtn2Click();
+        QCOMPARE(fileBytes(settingsPath_), QByteArray::fromStdString(out + "\r\n" + hl));
+    }
+
     void aFailedExportShowsItsBoxAndDeletesNothing_data()
     {
         QTest::addColumn<bool>("outputMissing");
@@ -706,7 +751,11 @@ private:
     // 2001 at 09:05:03; its top left pixel is red.
     void shot(const char* name, int width = 2, int height = 2)
     {
-        const std::string path = bytes(hl_ + QLatin1Char('/') + QString::fromLatin1(name));
+        writeShot(bytes(hl_ + QLatin1Char('/') + QString::fromLatin1(name)), width, height);
+    }
+
+    static void writeShot(const std::string& path, int width, int height)
+    {
         vistrel::test::writeFile(path, bmpBytes(width, height));
         const utimbuf times{march7(), march7()};
         QVERIFY(::utime(path.c_str(), &times) == 0);

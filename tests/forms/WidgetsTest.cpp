@@ -1,8 +1,9 @@
 // The toolkit's own widgets: the file list box's selection gestures and its
-// view of the model, the gauge, and the bevel's frames.
+// view of the model, the gauge, the bevel's frames and the path field.
 #include "toolkit/Bevel.h"
 #include "toolkit/FileListBox.h"
 #include "toolkit/Gauge.h"
+#include "toolkit/PathField.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -287,6 +288,20 @@ private slots:
         // Inside and outside the frame, the face.
         QCOMPARE(image.pixelColor(15, 10), QColor(Qt::gray));
         QCOMPARE(image.pixelColor(4, 4), QColor(Qt::gray));
+    }
+
+    void pathFieldGivesBackItsBytesUntilOtherTextIsPutIn()
+    {
+        PathField field;
+        const std::string bytes = "/media/old/out\xe9";
+        field.setPath(bytes);
+        QCOMPARE(field.text(), QString::fromUtf8("/media/old/out\uFFFD"));
+        QCOMPARE(field.path(), bytes);
+        // Text put in some other way is all there is to go by.
+        field.setText(QString::fromUtf8("/home/d\u00e9j\u00e0"));
+        QCOMPARE(field.path(), std::string("/home/d\xc3\xa9j\xc3\xa0"));
+        field.setPath(std::string());
+        QCOMPARE(field.path(), std::string());
     }
 
 private:
