@@ -73,6 +73,8 @@ void TForm4::BitBtn3Click()
             Form7->setParent(this, Form7->windowFlags());
             Form7->move(position);
         }
+        // The new folder goes into the folder this field shows.
+        Form7->placeBeside(Edit1);
         Form7->showForm();
     });
 }

@@ -32,6 +32,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -576,7 +578,10 @@ private slots:
             // The folder dialog opens beside the modal one and is usable.
             QVERIFY(QTest::qWaitForWindowActive(Form7));
             QVERIFY(!isBlockedByModal(Form7->windowHandle()));
-            QCOMPARE(Form7->pos(), QPoint(423, 315));
+            // It leaves the field it adds a folder to in view.
+            const QRect field(Form4->Edit1->mapToGlobal(QPoint(0, 0)), Form4->Edit1->size());
+            QVERIFY(!Form7->frameGeometry().intersects(field));
+            QVERIFY(Form7->screen()->availableGeometry().contains(Form7->frameGeometry()));
             // Typed through the window system, which drops input to blocked windows.
             QTRY_VERIFY(Form7->Edit1->hasFocus());
             for (const char key : {'a', '/', 'b'})
@@ -589,13 +594,47 @@ private slots:
             QCOMPARE(Form4->DirectoryListBox1->directory(), root_ + "/output/a/b");
             QCOMPARE(Form4->Edit1->text(), q(root_ + "/output/a/b"));
 
-            // A name that would reach outside creates and selects nothing.
+            // A name that would reach outside creates and selects nothing,
+            // and says why.
             Form4->BitBtn3->click();
             QTest::keyClicks(Form7->Edit1, QStringLiteral("../../escaped"));
             QTRY_VERIFY(Form7->BitBtn1->isEnabled());
             Form7->BitBtn1->click();
             QVERIFY(!Form7->isVisible());
             QCOMPARE(Form4->Edit1->text(), q(root_ + "/output/a/b"));
+            QCOMPARE(messages_.calls().size(), size_t(1));
+            QCOMPARE(messages_.calls().back().title, QStringLiteral("Error (Folder creation)"));
+            QCOMPARE(messages_.calls().back().text,
+                     q("The folder ../../escaped would not lie in " + root_
+                       + "/output/a/b: a name may neither start with \"/\" nor hold a \"..\" part."));
+            QCOMPARE(messages_.calls().back().icon, MessageIcon::Error);
+
+            // A folder the system refuses: the box names it and the reason,
+            // and the output dialog shows the tree's folder again.
+            touch(root_ + "/output/a/b/taken");
+            Form4->BitBtn3->click();
+            QTest::keyClicks(Form7->Edit1, QStringLiteral("taken"));
+            QTRY_VERIFY(Form7->BitBtn1->isEnabled());
+            Form7->BitBtn1->click();
+            QVERIFY(!Form7->isVisible());
+            QCOMPARE(messages_.calls().size(), size_t(2));
+            QCOMPARE(messages_.calls().back().text, q("The folder " + root_ + "/output/a/b/taken cannot be created: "
+                                                      + std::strerror(EEXIST) + "."));
+            QTRY_COMPARE(Form4->Edit1->text(), q(root_ + "/output/a/b"));
+
+            // Left with "Back" from the keyboard and opened again, the
+            // dialog takes typing into the name at once.
+            Form4->BitBtn3->click();
+            QVERIFY(QTest::qWaitForWindowActive(Form7));
+            Form7->BitBtn2->setFocus();
+            QTest::keyClick(Form7->BitBtn2, Qt::Key_Space);
+            QVERIFY(!Form7->isVisible());
+            Form4->BitBtn3->click();
+            QVERIFY(QTest::qWaitForWindowActive(Form7));
+            QTRY_VERIFY(Form7->Edit1->hasFocus());
+            QTest::keyClick(Form7->windowHandle(), 'z');
+            QCOMPARE(Form7->Edit1->text(), QStringLiteral("z"));
+            Form7->BitBtn2->click();
 
             // An existing folder is selected as it is.
             Form4->DirectoryListBox1->setDirectory(root_ + "/output");
@@ -610,7 +649,7 @@ private slots:
         QVERIFY(!fs::exists(root_ + "/escaped"));
         QVERIFY(!fs::exists(root_ + "/output/escaped"));
         QCOMPARE(Form1->Memo2.line(0), root_ + "/output/a");
-        QVERIFY(messages_.calls().empty());
+        QCOMPARE(messages_.calls().size(), size_t(2));
         // The output dialog came back to the front each time the folder
         // dialog closed; the main window never did.
         QVERIFY(std::count(activated.begin(), activated.end(), Form1) == 0);
