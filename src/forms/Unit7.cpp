@@ -42,8 +42,11 @@ void TForm7::FormActivate()
 {
     Edit1->clear();
     // Whatever had the focus when the dialog was left ("Back" does), typing
-    // goes into the name.
+    // goes into the name, and Enter means "OK" again: Qt leaves a button
+    // that was clicked as Enter's button when its window is hidden.
     Edit1->setFocus();
+    BitBtn2->setDefault(false);
+    BitBtn1->setDefault(true);
 }
 
 void TForm7::placeBeside(const QWidget* field)

@@ -622,19 +622,21 @@ private slots:
                                                       + std::strerror(EEXIST) + "."));
             QTRY_COMPARE(Form4->Edit1->text(), q(root_ + "/output/a/b"));
 
-            // Left with "Back" from the keyboard and opened again, the
-            // dialog takes typing into the name at once.
+            // Left with a click on "Back" and opened again, the dialog takes
+            // typing into the name at once, and Enter still means "OK".
             Form4->BitBtn3->click();
             QVERIFY(QTest::qWaitForWindowActive(Form7));
-            Form7->BitBtn2->setFocus();
-            QTest::keyClick(Form7->BitBtn2, Qt::Key_Space);
+            QTest::mouseClick(Form7->BitBtn2, Qt::LeftButton);
             QVERIFY(!Form7->isVisible());
             Form4->BitBtn3->click();
             QVERIFY(QTest::qWaitForWindowActive(Form7));
             QTRY_VERIFY(Form7->Edit1->hasFocus());
             QTest::keyClick(Form7->windowHandle(), 'z');
             QCOMPARE(Form7->Edit1->text(), QStringLiteral("z"));
-            Form7->BitBtn2->click();
+            QTRY_VERIFY(Form7->BitBtn1->isEnabled());
+            QTest::keyClick(Form7->windowHandle(), Qt::Key_Return);
+            QVERIFY(!Form7->isVisible());
+            QVERIFY(fs::is_directory(root_ + "/output/a/b/z"));
 
             // An existing folder is selected as it is.
             Form4->DirectoryListBox1->setDirectory(root_ + "/output");
