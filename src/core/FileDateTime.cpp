@@ -73,8 +73,9 @@ DateTime GetFileDateTime(const std::string& path, const TimeSource& time)
 {
     // Opening first, as the game may still be writing the file: a file that
     // cannot be opened has no date we could show, and a made-up one would end
-    // up in an export's file name.
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // up in an export's file name. Without blocking: a pipe at the name
+    // would otherwise wait for a writer, and freeze the export with it.
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         const int err = errno;
         throw DateConversionError("The date of " + path + " cannot be read: " + std::strerror(err));

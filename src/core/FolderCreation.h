@@ -16,6 +16,9 @@ struct FolderCreation {
     bool refused = false;
     // `path` is a directory now, whether it was made or was there before.
     bool isDirectory = false;
+    // When the name was refused or the folder is not there: why, in a
+    // sentence for the user that names the folder.
+    std::string failure;
 };
 
 // Whether every folder a name makes lies inside the directory it is made in.
@@ -23,12 +26,13 @@ bool staysInside(std::string_view name);
 
 // Creates a directory and every missing parent, outermost first. A trailing
 // "/" is ignored; a path shorter than 3 characters, the root and an existing
-// directory are left alone. A directory that cannot be made is skipped without
-// a report, and the ones inside it are then not tried.
-void forceDirectories(const std::string& path);
+// directory are left alone. At the first directory that cannot be made it
+// stops, and the ones inside it are not tried; it returns why that one could
+// not be made, or nothing when no attempt failed.
+std::string forceDirectories(const std::string& path);
 
 // Joins directory, "/" and name and creates that folder unless the name is
-// refused. Reports nothing: the dialog only looks at the outcome.
+// refused. Throws nothing: the outcome says what happened, and why not.
 FolderCreation createFolder(const std::string& directory, const std::string& name);
 
 } // namespace vistrel

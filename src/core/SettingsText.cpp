@@ -245,7 +245,9 @@ void SettingsText::save(const std::string& path) const
         return;
     }
     // Replacing the file by a rename would go around its write protection.
-    if (exists && ::access(target.c_str(), W_OK) != 0)
+    // The mode bits count as well: access() lets root write anything, and a
+    // file the user made read-only is meant to stay as it is.
+    if (exists && ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0))
         throw FileCreateError(cannotCreate(path));
 
     std::string tempPath;

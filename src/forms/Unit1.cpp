@@ -21,12 +21,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QScopeGuard>
 
 #include <limits>
 #include <optional>
+
+#include <sys/stat.h>
 
 TForm1* Form1 = nullptr;
 
@@ -41,6 +42,12 @@ using vistrel::ui::guarded;
 QString fromBytes(const std::string& bytes)
 {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The month names of the user's locale; the environment does not change
@@ -168,8 +175,13 @@ void TForm1::FormActivate()
     Image1->hide();
     vistrel::ExportCounter = 0;
 
+    // The displays keep the lines' own bytes: a folder name need not be
+    // valid text, and only the bytes name the folder.
     const std::string output = Memo2.line(0);
-    Memo3->setText(output.empty() ? QDir::homePath() : fromBytes(output));
+    if (output.empty())
+        Memo3->setText(QDir::homePath());
+    else
+        Memo3->setPath(output);
 
     try {
         const std::string halfLife = Memo2.line(1);
@@ -180,8 +192,8 @@ void TForm1::FormActivate()
         askForHalfLifeDirectory();
     }
 
-    const QString outputShown = Memo3->text();
-    if (!outputShown.isEmpty() && !QFileInfo(outputShown).isDir()) {
+    const std::string outputPath = Memo3->path();
+    if (!outputPath.empty() && !isDirectory(outputPath)) {
         const auto answer = vistrel::ui::messageService().show(
             QStringLiteral("Invalid Outputdirectory"),
             QStringLiteral("The Outputdirectory doesn\u00b4t exist! Do you want to change it now?"),
@@ -197,7 +209,7 @@ void TForm1::FormActivate()
 
 void TForm1::setHalfLifeDirectory(const std::string& directory)
 {
-    Memo1->setText(fromBytes(directory));
+    Memo1->setPath(directory);
     vistrel::FileList& list = FileListBox1->files();
     if (directory.empty()) {
         list.clearDirectory();
@@ -403,8 +415,7 @@ void TForm1::exportSelected()
     try {
         StatusPanel status(StatusBar1, 2);
         const vistrel::ExportResult result =
-            vistrel::ConvertSelected(FileListBox1->files(), QFile::encodeName(Memo3->text()).toStdString(),
-                                     *Gauge1, status, dateLocale(), vistrel::systemTimeSource());
+            vistrel::ConvertSelected(FileListBox1->files(), Memo3->path(), *Gauge1, status, dateLocale(), vistrel::systemTimeSource());
         message = vistrel::exportMessage(result, automaticTick_ ? exportReports_.reportRepeated(result)
                                                                 : exportReports_.reportNow(result));
         // The export leaves marked only what may go: after a stopped batch

@@ -6,8 +6,6 @@
 #include "toolkit/ErrorBox.h"
 #include "toolkit/MessageService.h"
 
-#include <QFile>
-
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -24,16 +22,6 @@ const char* const TForm2::cstrikeMask = "cstrike.exe";
 namespace {
 
 using vistrel::ui::guarded;
-
-QString shown(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string bytes(const QString& text)
-{
-    return QFile::encodeName(text).toStdString();
-}
 
 void showInvalidDirectory(const QString& text)
 {
@@ -76,7 +64,7 @@ void TForm2::FormActivate()
         // The source lives for this look-up only.
         const vistrel::InstallPathValue value = installPathSource()->read();
         if (value.exists())
-            Memo1->setText(shown(value.asText()));
+            Memo1->setPath(value.asText());
         if (value.exists()) {
             Label1->setText(QStringLiteral("Your Half-Life directory has already been detected!"));
             Label1->adjustSize();
@@ -85,7 +73,7 @@ void TForm2::FormActivate()
         failure = std::current_exception();
     }
     // Also after a failure above; an empty field leaves the tree alone.
-    DirectoryListBox1->setDirectory(bytes(Memo1->text()));
+    DirectoryListBox1->setDirectory(Memo1->path());
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -108,7 +96,7 @@ void TForm2::DirectoryListBox1Change()
         // the tree is.
         DriveComboBox1->showDriveOf(directory);
         FileListBox1->files().setDirectory(directory);
-        Memo1->setText(shown(directory));
+        Memo1->setPath(directory);
     });
 }
 
@@ -136,10 +124,10 @@ void TForm2::Timer1Timer()
 void TForm2::BitBtn1Click()
 {
     guarded([&] {
-        if (Memo1->text().isEmpty())
+        if (Memo1->path().empty())
             showInvalidDirectory(QStringLiteral("You must select a Directory in which the Screenshots should be exported!"));
         try {
-            Form1->Memo2.setLine(1, bytes(Memo1->text()));
+            Form1->Memo2.setLine(1, Memo1->path());
             Form1->setHalfLifeDirectory(Form1->Memo2.line(1));
         } catch (const std::exception&) {
             // What was written stays written; a dialog that is not modal

@@ -5,23 +5,7 @@
 #include "forms/Unit7.h"
 #include "toolkit/ErrorBox.h"
 
-#include <QFile>
-
 TForm4* Form4 = nullptr;
-
-namespace {
-
-QString shown(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string bytes(const QString& text)
-{
-    return QFile::encodeName(text).toStdString();
-}
-
-} // namespace
 
 TForm4::TForm4()
 {
@@ -41,7 +25,7 @@ void TForm4::FormActivate()
     const std::string drive = DriveComboBox1->drive();
     if (DriveComboBox1->driveOf(DirectoryListBox1->directory()) != drive)
         DirectoryListBox1->setDirectory(drive);
-    Edit1->setText(shown(DirectoryListBox1->directory()));
+    Edit1->setPath(DirectoryListBox1->directory());
 }
 
 void TForm4::DirectoryListBox1Change()
@@ -50,7 +34,7 @@ void TForm4::DirectoryListBox1Change()
         // Browsing can cross onto another file system; the box shows where
         // the tree is, so that the next activation leaves the tree there.
         DriveComboBox1->showDriveOf(DirectoryListBox1->directory());
-        Edit1->setText(shown(DirectoryListBox1->directory()));
+        Edit1->setPath(DirectoryListBox1->directory());
     });
 }
 
@@ -66,8 +50,8 @@ void TForm4::BitBtn1Click()
         // stays as it was (the button still ends a modal run).
         Form1->FileListBox1->files().reread();
         Form1->Memo3->clear();
-        Form1->Memo3->setText(Edit1->text());
-        Form1->Memo2.setLine(0, bytes(Edit1->text()));
+        Form1->Memo3->setPath(Edit1->path());
+        Form1->Memo2.setLine(0, Edit1->path());
         closeForm();
     });
 }
@@ -89,6 +73,8 @@ void TForm4::BitBtn3Click()
             Form7->setParent(this, Form7->windowFlags());
             Form7->move(position);
         }
+        // The new folder goes into the folder this field shows.
+        Form7->placeBeside(Edit1);
         Form7->showForm();
     });
 }

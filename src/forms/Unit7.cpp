@@ -3,10 +3,25 @@
 #include "core/FolderCreation.h"
 #include "forms/Unit4.h"
 #include "toolkit/ErrorBox.h"
+#include "toolkit/MessageService.h"
 
 #include <QFile>
+#include <QScreen>
+
+#include <algorithm>
 
 TForm7* Form7 = nullptr;
+
+namespace {
+
+void showFolderError(const std::string& why)
+{
+    using namespace vistrel::ui;
+    messageService().show(QStringLiteral("Error (Folder creation)"), QFile::decodeName(QByteArray::fromStdString(why)),
+                          MessageIcon::Error, MessageButtons::Ok);
+}
+
+} // namespace
 
 TForm7::TForm7()
 {
@@ -26,6 +41,34 @@ TForm7::TForm7()
 void TForm7::FormActivate()
 {
     Edit1->clear();
+    // Whatever had the focus when the dialog was left ("Back" does), typing
+    // goes into the name, and Enter means "OK" again: Qt leaves a button
+    // that was clicked as Enter's button when its window is hidden.
+    Edit1->setFocus();
+    BitBtn2->setDefault(false);
+    BitBtn1->setDefault(true);
+}
+
+void TForm7::placeBeside(const QWidget* field)
+{
+    constexpr int gap = 4;
+    const QRect fieldRect(field->mapToGlobal(QPoint(0, 0)), field->size());
+    // Before the first showing the window has no frame yet; the client size
+    // is the best guess then.
+    const QSize size = frameGeometry().size();
+    const QScreen* screen = field->screen();
+    if (screen == nullptr) {
+        move(fieldRect.left(), fieldRect.bottom() + 1 + gap);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const int x = std::clamp(fieldRect.left(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    int y = fieldRect.bottom() + 1 + gap;
+    if (y + size.height() > area.bottom() + 1) {
+        const int above = fieldRect.top() - gap - size.height();
+        y = above >= area.top() ? above : std::max(area.top(), area.bottom() + 1 - size.height());
+    }
+    move(x, y);
 }
 
 void TForm7::Timer1Timer()
@@ -47,22 +90,26 @@ void TForm7::BitBtn1Click()
 
         // Windows drive roots; never a Linux path, kept so that the
         // field's rules stay the same on every system.
-        QString field = Form4->Edit1->text();
-        if (field == QStringLiteral("C:\\"))
-            field = QStringLiteral("C:");
-        if (field == QStringLiteral("D:\\"))
-            field = QStringLiteral("D:");
-        Form4->Edit1->setText(field);
+        std::string field = Form4->Edit1->path();
+        if (field == "C:\\")
+            field = "C:";
+        if (field == "D:\\")
+            field = "D:";
+        Form4->Edit1->setPath(field);
 
         const vistrel::FolderCreation made
-            = vistrel::createFolder(QFile::encodeName(field).toStdString(), QFile::encodeName(Edit1->text()).toStdString());
+            = vistrel::createFolder(field, QFile::encodeName(Edit1->text()).toStdString());
         // A name that would reach outside the shown folder selects nothing
         // either: the output directory dialog keeps what it showed.
-        if (made.refused)
+        if (made.refused) {
+            showFolderError(made.failure);
             return;
+        }
         if (made.isDirectory)
             Form4->DirectoryListBox1->setDirectory(made.path);
-        Form4->Edit1->setText(QFile::decodeName(QByteArray::fromStdString(made.path)));
+        else
+            showFolderError(made.failure);
+        Form4->Edit1->setPath(made.path);
     });
 }
 

@@ -17,6 +17,9 @@ public:
     QTimer Timer1;
 
     void FormActivate() override;
+    // Moves the dialog next to a field of another window, below it where the
+    // screen has room, else above it, so that the field stays in view.
+    void placeBeside(const QWidget* field);
 
 public slots:
     void Timer1Timer();

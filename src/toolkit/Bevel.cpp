@@ -39,6 +39,15 @@ void Bevel::paintEvent(QPaintEvent*)
         p.drawLine(0, 1, r, 1);
         return;
     }
+    if (shape_ == Frame) {
+        // Two boxes, the second one pixel down and right of the first: each
+        // side shows a dark and a light line, as if cut into the face.
+        p.setPen(second);
+        p.drawRect(1, 1, r - 1, b - 1);
+        p.setPen(first);
+        p.drawRect(0, 0, r - 1, b - 1);
+        return;
+    }
     // Top and left in one colour, bottom and right in the other: the box
     // looks cut into the face (lowered) or standing on it (raised).
     p.setPen(first);

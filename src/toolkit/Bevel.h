@@ -10,7 +10,9 @@ class Bevel : public QWidget {
     Q_PROPERTY(Shape shape READ shape WRITE setShape)
     Q_PROPERTY(Style style READ style WRITE setStyle)
 public:
-    enum Shape { Box, TopLine };
+    // Box: one line each side, the whole box cut in or standing out.
+    // Frame: the etched groove (or, raised, the ridge) that frames a group.
+    enum Shape { Box, Frame, TopLine };
     Q_ENUM(Shape)
     enum Style { Lowered, Raised };
     Q_ENUM(Style)

@@ -14,7 +14,7 @@ constexpr int kTextMargin = 2;
 } // namespace
 
 PathDisplay::PathDisplay(QWidget* parent)
-    : QLineEdit(parent)
+    : PathField(parent)
 {
     // Also on a disabled display, which Qt still gives its tooltip.
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { setToolTip(text); });

@@ -5,11 +5,11 @@
 // in half at the edge. The tooltip holds the whole path.
 #pragma once
 
-#include <QLineEdit>
+#include "toolkit/PathField.h"
 
 namespace vistrel::ui {
 
-class PathDisplay : public QLineEdit {
+class PathDisplay : public PathField {
     Q_OBJECT
 public:
     explicit PathDisplay(QWidget* parent = nullptr);

@@ -8,6 +8,7 @@
 #include "core/Picture.h"
 #include "core/TimeSource.h"
 #include "BmpWriter.h"
+#include "ChildWithin.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -473,6 +474,31 @@ TEST(ConvertSelected, ASkippedScreenshotLeavesTheJpegOfAnEarlierExportAlone)
     EXPECT_EQ(result.skipped[0].reason, SkipReason::CutShort);
     EXPECT_EQ(readAll(jpeg), before);
     EXPECT_EQ(s.outNames().size(), 1u);
+}
+
+// A pipe takes a listed screenshot's name after the list was read: it is
+// skipped, as any file that is no bitmap, instead of the batch waiting on it
+// for ever.
+TEST(ConvertSelected, APipeInPlaceOfAScreenshotIsSkippedWithoutBlocking)
+{
+    Scene s;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        s.shot(name, flatBmp(4, 4));
+    s.listAll();
+    fs::remove(s.shots / "b.bmp");
+    ASSERT_EQ(::mkfifo((s.shots / "b.bmp").c_str(), 0600), 0);
+
+    const auto outcome = vistrel::test::childWithin([&] {
+        const ExportResult result = s.convert();
+        if (result.stopped())
+            return "stopped: " + result.failure;
+        std::string text = std::to_string(result.written.size()) + " written";
+        for (const auto& skip : result.skipped)
+            text += ", skipped " + skip.entry;
+        return text;
+    });
+    EXPECT_EQ(outcome.value_or("blocked"), "2 written, skipped b.bmp");
+    EXPECT_EQ(s.outNames(), (std::vector<std::string>{"a" + kShotDate + ".jpg", "c" + kShotDate + ".jpg"}));
 }
 
 // The folders change under a running batch. JPEG files are reported once a

@@ -3,6 +3,7 @@
 #include "core/FileDateTime.h"
 #include "core/TimeSource.h"
 
+#include "ChildWithin.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,26 @@ TEST(FileDateTime, AFileThatCannotBeOpenedHasNoDate)
     const FrozenClock clock(utcSeconds(2001, 7, 1, 12, 0, 0));
     EXPECT_THROW(GetFileDateTime(tmp.file("gone.bmp"), clock), DateConversionError);
     EXPECT_THROW(GetFileDateTime(tmp.file("gone.bmp")), DateConversionError);
+}
+
+// A pipe put at a screenshot's name after the list was read: opening it must
+// not wait for a writer that never comes.
+TEST(FileDateTime, APipeAtTheNameDoesNotBlock)
+{
+    const vistrel::test::TempDir tmp;
+    const std::string pipe = tmp.file("crossfire0004.bmp");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const FrozenClock clock(utcSeconds(2001, 7, 1, 12, 0, 0));
+    // A pipe has a date of its own; what matters is that the call returns.
+    const auto report = vistrel::test::childWithin([&] {
+        try {
+            GetFileDateTime(pipe, clock);
+            return std::string("dated");
+        } catch (const DateConversionError&) {
+            return std::string("no date");
+        }
+    });
+    EXPECT_TRUE(report == "dated" || report == "no date") << report.value_or("blocked");
 }
 
 TEST(FileDateTime, AFileDateOutsideTheRangeFails)

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using vistrel::FileList;
@@ -390,17 +392,52 @@ TEST(FileList, FocusedFilePath)
     EXPECT_EQ(none.markedCount(), 0);
 }
 
+// The root is the one directory whose name ends in "/"; a file in it must
+// not come out as "//name". The real root holds no plain file, so a child
+// makes a folder of ours its root: as root with chroot, else inside a user
+// namespace of its own where it may do the same.
 TEST(FileList, TheRootKeepsItsSlash)
 {
-    FileList list("*");
-    list.setDirectory("/tmp/..");
-    EXPECT_EQ(list.directory(), "/");
-    // The root rarely holds a plain file; when it does, no "//" appears.
-    if (list.count() > 0) {
-        EXPECT_EQ(list.filePath(0), "/" + list.entry(0));
-        list.mark(0, true);
-        EXPECT_EQ(list.focusedFilePath(), "/" + list.entry(0));
+    const TempDir tmp;
+    tmp.write("shot.bmp", "");
+    fs::create_directory(tmp.path() / "tmp");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fds[0]);
+        if ((::geteuid() != 0 && ::unshare(CLONE_NEWUSER) != 0) || ::chroot(tmp.str().c_str()) != 0
+            || ::chdir("/") != 0)
+            ::_exit(77);
+        std::string report;
+        try {
+            FileList list("*");
+            list.setDirectory("/tmp/..");
+            // The list starts in the working directory, already "/".
+            list.reread();
+            report = list.directory() + " " + std::to_string(list.count());
+            if (list.count() > 0) {
+                list.mark(0, true);
+                report += " " + list.filePath(0) + " " + list.focusedFilePath();
+            }
+        } catch (const std::exception& e) {
+            report = e.what();
+        }
+        (void)!::write(fds[1], report.data(), report.size());
+        ::_exit(0);
     }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "neither root nor allowed a user namespace: no folder of ours can be the root";
+    EXPECT_EQ(report, "/ 1 /shot.bmp /shot.bmp");
 }
 
 TEST(FileList, MarksFocusAndIndexChecks)

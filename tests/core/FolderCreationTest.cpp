@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -36,6 +38,7 @@ TEST(FolderCreation, MakesTheNamedFolderAndItsMissingParents)
     EXPECT_EQ(made.path, shown + "/a/b/c");
     EXPECT_FALSE(made.refused);
     EXPECT_TRUE(made.isDirectory);
+    EXPECT_EQ(made.failure, "");
 
     // An existing folder is selected as it is; a trailing "/" is ignored.
     const auto existing = createFolder(shown, "a/");
@@ -56,6 +59,8 @@ TEST(FolderCreation, RefusesNamesThatReachOutsideTheShownFolder)
         EXPECT_TRUE(result.refused) << name;
         EXPECT_FALSE(result.isDirectory) << name;
         EXPECT_EQ(result.path, shown + "/" + name);
+        EXPECT_EQ(result.failure, std::string("The folder ") + name + " would not lie in " + shown
+                                      + ": a name may neither start with \"/\" nor hold a \"..\" part.");
     }
     EXPECT_EQ(tree(dir), (std::set<std::string>{"Shown", "Shown/inner"}));
 
@@ -66,16 +71,34 @@ TEST(FolderCreation, RefusesNamesThatReachOutsideTheShownFolder)
     EXPECT_TRUE(fs::is_directory(dir.path() / "Shown/x/y"));
 }
 
-TEST(FolderCreation, AFolderThatCannotBeMadeIsSkippedWithoutAReport)
+// The first folder that cannot be made stops the chain, and the user hears
+// which one it was and what the system said.
+TEST(FolderCreation, AFolderThatCannotBeMadeSaysWhy)
 {
     TempDir dir;
     dir.write("file", "in the way");
-    const auto blocked = createFolder(dir.str(), "file/sub");
-    EXPECT_FALSE(blocked.refused);
-    EXPECT_FALSE(blocked.isDirectory);
-
-    // A name too long for the file system: nothing inside it is tried.
-    const auto tooLong = createFolder(dir.str(), std::string(300, 'n') + "/sub");
-    EXPECT_FALSE(tooLong.isDirectory);
+    const std::string tooLongName(300, 'n');
+    const struct {
+        std::string name;
+        std::string failure;
+    } cases[] = {
+        // A file in the way of a parent folder.
+        {"file/sub", "The folder " + dir.file("file") + " cannot be created: " + std::strerror(EEXIST) + "."},
+        {"file", "The folder " + dir.file("file") + " cannot be created: " + std::strerror(EEXIST) + "."},
+        {tooLongName + "/sub",
+         "The folder " + dir.file(tooLongName) + " cannot be created: " + std::strerror(ENAMETOOLONG) + "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = createFolder(dir.str(), c.name);
+        EXPECT_FALSE(result.refused);
+        EXPECT_FALSE(result.isDirectory);
+        EXPECT_EQ(result.failure, c.failure);
+    }
     EXPECT_EQ(tree(dir), (std::set<std::string>{"file"}));
+
+    // Too short a path to be made at all, and nothing the system refused.
+    const auto tooShort = createFolder("", "a");
+    EXPECT_FALSE(tooShort.isDirectory);
+    EXPECT_EQ(tooShort.failure, "The folder /a cannot be created.");
 }

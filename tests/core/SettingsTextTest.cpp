@@ -375,6 +375,9 @@ TEST(SettingsText, SaveFailures)
     } cases[] = {
         {"write-protected file", fs::perms::all, "old", fs::perms::owner_read | fs::perms::others_read,
          asNobody(), Outcome::NotCreated, "old"},
+        // Root may write anything; the user's read-only mark must hold all the same.
+        {"write-protected file, as whoever runs the tests", fs::perms::all, "old",
+         fs::perms::owner_read | fs::perms::others_read, ChildOptions{}, Outcome::NotCreated, "old"},
         {"read-only folder, no file", readOnly, std::nullopt, fs::perms::none, asNobody(),
          Outcome::NotCreated, ""},
         {"read-only folder, writable file", readOnly, "old", fs::perms::all, asNobody(),

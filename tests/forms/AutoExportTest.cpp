@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -545,8 +546,26 @@ private slots:
 
         // Ticks over the empty list go on, with the button disabled.
         QTRY_VERIFY(!Form1->BitBtn4->isEnabled());
+        QSignalSpy ticks(Form5->Timer1, &QTimer::timeout);
+        QTRY_VERIFY(ticks.count() >= 2);
+
+        // A screenshot written after a tick's re-read: the next tick only
+        // reads it into the list, the one after exports and deletes it. The
+        // ticks are run by hand from here so that none comes in between.
+        Form5->Timer1->setInterval(3600000);
+        const QString second = dir_->filePath(QStringLiteral("hl/crossfire0002.bmp"));
         writeScreenshot(QStringLiteral("crossfire0002.bmp"));
-        QTest::qWait(60);
+        Form5->Timer1Timer();
+        QVERIFY(QFile::exists(second));
+        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        QCOMPARE(QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), 1);
+        Form5->Timer1Timer();
+        QVERIFY(!QFile::exists(second));
+        const QStringList both = QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(both.size(), 2);
+        QVERIFY(both.back().startsWith(QStringLiteral("crossfire0002(")));
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+
         QVERIFY(Form5->Timer1->isActive());
         QVERIFY(messages_.calls().empty());
         verifyInTray(true);

@@ -18,6 +18,7 @@
 #include "forms/Unit8.h"
 #include "forms/Unit9.h"
 #include "toolkit/Application.h"
+#include "toolkit/Bevel.h"
 #include "toolkit/DirectoryTree.h"
 #include "toolkit/DriveBox.h"
 #include "toolkit/FakeMessageService.h"
@@ -31,6 +32,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -131,6 +134,15 @@ private slots:
     }
 
     // --- widgets ---
+
+    void theDialogsGroupsHaveEtchedFrames()
+    {
+        createForms();
+        for (const Bevel* bevel : {Form2->Bevel1, Form2->Bevel2, Form4->Bevel1, Form7->Bevel1}) {
+            QCOMPARE(bevel->shape(), Bevel::Frame);
+            QCOMPARE(bevel->style(), Bevel::Lowered);
+        }
+    }
 
     void directoryTreeShowsParentsAndSubdirectories()
     {
@@ -568,7 +580,10 @@ private slots:
             // The folder dialog opens beside the modal one and is usable.
             QVERIFY(QTest::qWaitForWindowActive(Form7));
             QVERIFY(!isBlockedByModal(Form7->windowHandle()));
-            QCOMPARE(Form7->pos(), QPoint(423, 315));
+            // It leaves the field it adds a folder to in view.
+            const QRect field(Form4->Edit1->mapToGlobal(QPoint(0, 0)), Form4->Edit1->size());
+            QVERIFY(!Form7->frameGeometry().intersects(field));
+            QVERIFY(Form7->screen()->availableGeometry().contains(Form7->frameGeometry()));
             // Typed through the window system, which drops input to blocked windows.
             QTRY_VERIFY(Form7->Edit1->hasFocus());
             for (const char key : {'a', '/', 'b'})
@@ -581,13 +596,49 @@ private slots:
             QCOMPARE(Form4->DirectoryListBox1->directory(), root_ + "/output/a/b");
             QCOMPARE(Form4->Edit1->text(), q(root_ + "/output/a/b"));
 
-            // A name that would reach outside creates and selects nothing.
+            // A name that would reach outside creates and selects nothing,
+            // and says why.
             Form4->BitBtn3->click();
             QTest::keyClicks(Form7->Edit1, QStringLiteral("../../escaped"));
             QTRY_VERIFY(Form7->BitBtn1->isEnabled());
             Form7->BitBtn1->click();
             QVERIFY(!Form7->isVisible());
             QCOMPARE(Form4->Edit1->text(), q(root_ + "/output/a/b"));
+            QCOMPARE(messages_.calls().size(), size_t(1));
+            QCOMPARE(messages_.calls().back().title, QStringLiteral("Error (Folder creation)"));
+            QCOMPARE(messages_.calls().back().text,
+                     q("The folder ../../escaped would not lie in " + root_
+                       + "/output/a/b: a name may neither start with \"/\" nor hold a \"..\" part."));
+            QCOMPARE(messages_.calls().back().icon, MessageIcon::Error);
+
+            // A folder the system refuses: the box names it and the reason,
+            // and the output dialog shows the tree's folder again.
+            touch(root_ + "/output/a/b/taken");
+            Form4->BitBtn3->click();
+            QTest::keyClicks(Form7->Edit1, QStringLiteral("taken"));
+            QTRY_VERIFY(Form7->BitBtn1->isEnabled());
+            Form7->BitBtn1->click();
+            QVERIFY(!Form7->isVisible());
+            QCOMPARE(messages_.calls().size(), size_t(2));
+            QCOMPARE(messages_.calls().back().text, q("The folder " + root_ + "/output/a/b/taken cannot be created: "
+                                                      + std::strerror(EEXIST) + "."));
+            QTRY_COMPARE(Form4->Edit1->text(), q(root_ + "/output/a/b"));
+
+            // Left with a click on "Back" and opened again, the dialog takes
+            // typing into the name at once, and Enter still means "OK".
+            Form4->BitBtn3->click();
+            QVERIFY(QTest::qWaitForWindowActive(Form7));
+            QTest::mouseClick(Form7->BitBtn2, Qt::LeftButton);
+            QVERIFY(!Form7->isVisible());
+            Form4->BitBtn3->click();
+            QVERIFY(QTest::qWaitForWindowActive(Form7));
+            QTRY_VERIFY(Form7->Edit1->hasFocus());
+            QTest::keyClick(Form7->windowHandle(), 'z');
+            QCOMPARE(Form7->Edit1->text(), QStringLiteral("z"));
+            QTRY_VERIFY(Form7->BitBtn1->isEnabled());
+            QTest::keyClick(Form7->windowHandle(), Qt::Key_Return);
+            QVERIFY(!Form7->isVisible());
+            QVERIFY(fs::is_directory(root_ + "/output/a/b/z"));
 
             // An existing folder is selected as it is.
             Form4->DirectoryListBox1->setDirectory(root_ + "/output");
@@ -602,7 +653,7 @@ private slots:
         QVERIFY(!fs::exists(root_ + "/escaped"));
         QVERIFY(!fs::exists(root_ + "/output/escaped"));
         QCOMPARE(Form1->Memo2.line(0), root_ + "/output/a");
-        QVERIFY(messages_.calls().empty());
+        QCOMPARE(messages_.calls().size(), size_t(2));
         // The output dialog came back to the front each time the folder
         // dialog closed; the main window never did.
         QVERIFY(std::count(activated.begin(), activated.end(), Form1) == 0);

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -85,6 +86,12 @@ private:
 std::string bytes(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -629,6 +636,50 @@ private slots:
         QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  1 Screenshots have been exported"));
     }
 
+    // Folders named on an old disk or share: their names are no valid text.
+    // Each window that takes such a folder keeps its bytes, so that it is
+    // used and stored as it is, whatever the displays can show of it.
+    void foldersWhoseNamesAreNoValidTextKeepTheirBytes()
+    {
+        const std::string out = bytes(dir_->path()) + "/out\xe9";
+        const std::string hl = bytes(dir_->path()) + "/hl\xe9";
+        // QTemporaryDir removes by decoded names, which miss these folders.
+        struct RemoveAtEnd {
+            std::vector<std::string> folders;
+            ~RemoveAtEnd()
+            {
+                std::error_code ec;
+                for (const std::string& folder : folders)
+                    std::filesystem::remove_all(folder, ec);
+            }
+        } removeAtEnd{{out, hl}};
+        QVERIFY(::mkdir(out.c_str(), 0777) == 0);
+        QVERIFY(::mkdir(hl.c_str(), 0777) == 0);
+        writeShot(hl + "/a.bmp", 2, 2);
+
+        Form2->DirectoryListBox1->setDirectory(hl);
+        Form2->BitBtn1Click();
+        QCOMPARE(Form1->Memo2.line(1), hl);
+        QCOMPARE(Form1->FileListBox1->files().directory(), hl);
+        Form4->DirectoryListBox1->setDirectory(out);
+        Form4->BitBtn1Click();
+        QCOMPARE(Form1->Memo2.line(0), out);
+
+        // The activation finds both folders: no question, no dialog.
+        Form1->FormActivate();
+        QVERIFY(messages_.calls().empty());
+        QVERIFY(modalRuns_.empty());
+        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+
+        Form1->BitBtn4->click();
+        QVERIFY(messages_.calls().empty());
+        struct stat st {};
+        QVERIFY(::stat((out + "/a(7-March-2001_09-05-02).jpg").c_str(), &st) == 0);
+
+        Form1->BitBtn2Click();
+        QCOMPARE(fileBytes(settingsPath_), QByteArray::fromStdString(out + "\r\n" + hl));
+    }
+
     void aFailedExportShowsItsBoxAndDeletesNothing()
     {
         shot("a.bmp");
@@ -817,7 +868,29 @@ private slots:
         Form1->BitBtn2->setEnabled(false);
         Form1->File1->trigger();
         QVERIFY(app_->terminated());
-        QCOMPARE(QFile::exists(settingsPath_), true);
+        // Start-up left the file holding CR LF; Exit wrote the settings.
+        QCOMPARE(fileBytes(settingsPath_), QFile::encodeName(out_) + "\r\n" + QFile::encodeName(hl_));
+    }
+
+    // Whoever runs the program, root included: a settings file the user made
+    // read-only stays as it is, and the program stays open to say so.
+    void exitKeepsAWriteProtectedSettingsFile()
+    {
+        Form1->FormActivate();
+        Form1->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        const QByteArray before = fileBytes(settingsPath_);
+        QVERIFY(QFile::setPermissions(settingsPath_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        messages_.clear();
+
+        Form1->BitBtn2Click();
+        QVERIFY(!app_->terminated());
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(fileBytes(settingsPath_), before);
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        QCOMPARE(messages_.calls().front().text,
+                 QStringLiteral("Datei %1 kann nicht erstellt werden.").arg(settingsPath_));
+        QCOMPARE(messages_.calls().front().icon, MessageIcon::Error);
     }
 
     void escapeAndEnter()
@@ -962,7 +1035,11 @@ private:
     // 2001 at 09:05:03; its top left pixel is red.
     void shot(const char* name, int width = 2, int height = 2)
     {
-        const std::string path = bytes(hl_ + QLatin1Char('/') + QString::fromLatin1(name));
+        writeShot(bytes(hl_ + QLatin1Char('/') + QString::fromLatin1(name)), width, height);
+    }
+
+    static void writeShot(const std::string& path, int width, int height)
+    {
         vistrel::test::writeFile(path, bmpBytes(width, height));
         const utimbuf times{march7(), march7()};
         QVERIFY(::utime(path.c_str(), &times) == 0);

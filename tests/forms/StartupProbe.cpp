@@ -4,7 +4,8 @@
 // start it as real processes.
 //
 // Lines written, tab-separated:
-//   forms  <object names in creation order>  main=<name>   when the loop runs
+//   forms  <object names in creation order>  main=<name>   when the program's
+//                                                         own loop runs
 //   shown  <object name>                                   a window appeared
 //   message  <title>  <text>  <icon>                       a box was shown
 //   minimised                                              see below
@@ -109,13 +110,16 @@ protected:
     }
 };
 
-void firstTurnOfTheLoop()
+// Reports once the program's own loop runs. A message box shown during
+// start-up runs a loop of its own first, which is not that loop: look again
+// until it is, so that a copy which wrongly goes on past its start-up is seen.
+void whenTheLoopRuns()
 {
-    if (const int ms = envMs("VISTREL_PROBE_SPLASH_MS"); ms >= 0 && Form8 != nullptr)
-        Form8->Timer1->setInterval(ms);
     auto* app = vistrel::ui::Application::instance();
-    if (app == nullptr || !app->isRunning())
+    if (app == nullptr || !app->isRunning()) {
+        QTimer::singleShot(10, qApp, &whenTheLoopRuns);
         return;
+    }
     QStringList names;
     for (const vistrel::ui::Form* form : app->forms())
         names << form->objectName();
@@ -126,6 +130,13 @@ void firstTurnOfTheLoop()
                    .arg(int(Form1->isVisible()))
                    .arg(int(Form1->isMinimized())));
     });
+}
+
+void firstTurnOfTheLoop()
+{
+    if (const int ms = envMs("VISTREL_PROBE_SPLASH_MS"); ms >= 0 && Form8 != nullptr)
+        Form8->Timer1->setInterval(ms);
+    whenTheLoopRuns();
 }
 
 void observe()

@@ -120,7 +120,6 @@ private slots:
 
         QVERIFY(Form3->isVisible());
         QCOMPARE(Form3->windowTitle(), Form1->windowTitle());
-        QCOMPARE(Form3->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowStates());
         QCOMPARE(Form3->scrollRange(), QSize(300, 200));
         QCOMPARE(Form3->Image1->pixmap().size(), QSize(300, 200));
 
@@ -128,6 +127,33 @@ private slots:
         Form1->Image1->setPicture(testPicture(40, 30, Qt::yellow));
         QCOMPARE(Form3->picture(), shown);
         QCOMPARE(Form3->Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB888), shown);
+    }
+
+    void fullViewOpensNeitherMinimisedNorMaximised_data()
+    {
+        QTest::addColumn<Qt::WindowState>("leftAs");
+        QTest::addColumn<bool>("closedBetween");
+        QTest::newRow("minimised, left open") << Qt::WindowMinimized << false;
+        QTest::newRow("maximised, left open") << Qt::WindowMaximized << false;
+        QTest::newRow("minimised, closed") << Qt::WindowMinimized << true;
+        QTest::newRow("maximised, closed") << Qt::WindowMaximized << true;
+    }
+
+    void fullViewOpensNeitherMinimisedNorMaximised()
+    {
+        QFETCH(Qt::WindowState, leftAs);
+        QFETCH(bool, closedBetween);
+        showMainWindow();
+        Form1->Image1->setPicture(testPicture(300, 200, Qt::darkCyan));
+        Form1->Button2Click();
+        Form3->setWindowState(leftAs);
+        QCOMPARE(Form3->windowState() & leftAs, leftAs);
+        if (closedBetween)
+            Form3->Image1Click();
+
+        Form1->Button2Click();
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(Form3->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowStates());
     }
 
     void fullViewFitsOnEveryOddActivation()
@@ -177,8 +203,9 @@ private slots:
         QCOMPARE(Form3->ScrollArea->verticalScrollBar()->maximum(), 100);
         // The top-left part first, even after the last picture was scrolled.
         QCOMPARE(Form3->ScrollArea->horizontalScrollBar()->value(), 0);
-        // By hand the window grows no further than that.
-        QCOMPARE(Form3->maximumClientSize(), Form3->size());
+        // By hand the window grows no further than that: the screen, and the
+        // room that Qt's own layout gives the bars beside the picture.
+        QCOMPARE(Form3->maximumClientSize(), screen.size() + (Form3->size() - viewport->size()));
     }
 
     void clickOnThePictureClosesAndBringsThePreviewBack()

@@ -1,7 +1,9 @@
 // The toolkit's own widgets: the file list box's selection gestures and its
-// view of the model, and the gauge.
+// view of the model, the gauge, the bevel's frames and the path field.
+#include "toolkit/Bevel.h"
 #include "toolkit/FileListBox.h"
 #include "toolkit/Gauge.h"
+#include "toolkit/PathField.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -239,6 +241,67 @@ private slots:
         const QImage half = gauge.grab().toImage();
         QCOMPARE(half.pixelColor(50, 5), QColor(0, 0, 128));
         QVERIFY(half.pixelColor(350, 5) != QColor(0, 0, 128));
+    }
+
+    // Along each side two lines, one dark and one light: lowered, the dark
+    // one outside at top and left and inside at bottom and right.
+    void etchedFrameIsAGroove_data()
+    {
+        QTest::addColumn<Bevel::Style>("style");
+        QTest::newRow("lowered") << Bevel::Lowered;
+        QTest::newRow("raised") << Bevel::Raised;
+    }
+    void etchedFrameIsAGroove()
+    {
+        QFETCH(Bevel::Style, style);
+        QWidget face;
+        QPalette pal = face.palette();
+        pal.setColor(QPalette::Window, Qt::gray);
+        pal.setColor(QPalette::Dark, Qt::black);
+        pal.setColor(QPalette::Light, Qt::white);
+        face.setPalette(pal);
+        face.resize(40, 30);
+        Bevel bevel(&face);
+        bevel.setGeometry(5, 5, 20, 12);
+        bevel.setShape(Bevel::Frame);
+        bevel.setStyle(style);
+        const QImage image = face.grab().toImage();
+        const QColor dark = style == Bevel::Lowered ? Qt::black : Qt::white;
+        const QColor light = style == Bevel::Lowered ? Qt::white : Qt::black;
+        const int r = 5 + 19;
+        const int b = 5 + 11;
+        const struct {
+            const char* where;
+            QPoint outer;
+            QPoint inner;
+            bool darkOutside;
+        } sides[] = {
+            {"top", {15, 5}, {15, 6}, true},
+            {"left", {5, 10}, {6, 10}, true},
+            {"bottom", {15, b}, {15, b - 1}, false},
+            {"right", {r, 10}, {r - 1, 10}, false},
+        };
+        for (const auto& side : sides) {
+            QCOMPARE(image.pixelColor(side.outer), side.darkOutside ? dark : light);
+            QCOMPARE(image.pixelColor(side.inner), side.darkOutside ? light : dark);
+        }
+        // Inside and outside the frame, the face.
+        QCOMPARE(image.pixelColor(15, 10), QColor(Qt::gray));
+        QCOMPARE(image.pixelColor(4, 4), QColor(Qt::gray));
+    }
+
+    void pathFieldGivesBackItsBytesUntilOtherTextIsPutIn()
+    {
+        PathField field;
+        const std::string bytes = "/media/old/out\xe9";
+        field.setPath(bytes);
+        QCOMPARE(field.text(), QString::fromUtf8("/media/old/out\uFFFD"));
+        QCOMPARE(field.path(), bytes);
+        // Text put in some other way is all there is to go by.
+        field.setText(QString::fromUtf8("/home/d\u00e9j\u00e0"));
+        QCOMPARE(field.path(), std::string("/home/d\xc3\xa9j\xc3\xa0"));
+        field.setPath(std::string());
+        QCOMPARE(field.path(), std::string());
     }
 
 private:
