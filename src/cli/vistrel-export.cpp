@@ -25,7 +25,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage = "usage: vistrel-export [--delete] [--every MINUTES] SCREENSHOT_DIR OUTPUT_DIR\n";
+constexpr const char* kUsage =
+    "usage: vistrel-export [--delete] [--every MINUTES] [--no-game-folders] SCREENSHOT_DIR OUTPUT_DIR\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -35,13 +36,19 @@ constexpr const char* kHelp =
     "of that name from an earlier export is replaced. The path of each JPEG file is\n"
     "printed once the file is safely on disk.\n"
     "\n"
-    "  --delete         delete the screenshots once all of them have been exported;\n"
-    "                   after a failure nothing is deleted, and write-protected\n"
-    "                   screenshots are always kept\n"
-    "  --every MINUTES  export again every 1 to 60 minutes until interrupted;\n"
-    "                   Ctrl+C or SIGTERM end it between two exports, and a failed\n"
-    "                   export is reported and tried again the next time\n"
-    "  --help           show this text\n"
+    "The screenshots of the game folders are taken too: the folders directly in\n"
+    "SCREENSHOT_DIR that hold a liblist.gam, such as valve and cstrike in a Steam\n"
+    "installation of Half-Life, where the game writes its screenshots. A game\n"
+    "folder that cannot be read is left out.\n"
+    "\n"
+    "  --delete           delete the screenshots once all of them have been\n"
+    "                     exported; after a failure nothing is deleted, and\n"
+    "                     write-protected screenshots are always kept\n"
+    "  --every MINUTES    export again every 1 to 60 minutes until interrupted;\n"
+    "                     Ctrl+C or SIGTERM end it between two exports, and a\n"
+    "                     failed export is reported and tried again the next time\n"
+    "  --no-game-folders  take only the screenshots of SCREENSHOT_DIR itself\n"
+    "  --help             show this text\n"
     "\n"
     "Exit status: 0 when every screenshot was exported (with --every: in the last\n"
     "export), 1 when an export failed, 2 for wrong arguments.\n";
@@ -52,6 +59,7 @@ constexpr const char* kExportFailed =
 
 struct Options {
     bool deleteExported = false;
+    bool gameFolders = true;
     int everyMinutes = 0; // 0: once
     std::string screenshotDirectory;
     std::string outputDirectory;
@@ -90,6 +98,8 @@ int parseArguments(int argc, char** argv, Options& options)
             return kExitOk;
         } else if (arg == "--delete") {
             options.deleteExported = true;
+        } else if (arg == "--no-game-folders") {
+            options.gameFolders = false;
         } else if (arg == "--every" || arg.starts_with("--every=")) {
             std::string_view value;
             if (arg == "--every") {
@@ -180,6 +190,7 @@ private:
 int exportOnce(const Options& options, TerminalReport& report)
 {
     vistrel::FileList list("*.bmp");
+    list.setGameFolders(options.gameFolders);
     try {
         list.setDirectory(options.screenshotDirectory);
         list.reread();
