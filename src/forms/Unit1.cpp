@@ -125,6 +125,10 @@ TForm1::TForm1()
     StatusBar1->addPanel(230, Qt::AlignHCenter, QStringLiteral("  0 Screenshots have been exported"));
     StatusBar1->addPanel(50, Qt::AlignHCenter, QStringLiteral("http://www.vistrel.org"));
 
+    // On a Steam installation the game writes its screenshots into the
+    // folder of the game being played, not into the Half-Life directory.
+    FileListBox1->files().setGameFolders(true);
+
     // The displays hold a whole path, however long.
     Memo1->setMaxLength(std::numeric_limits<int>::max());
     Memo3->setMaxLength(std::numeric_limits<int>::max());
