@@ -156,10 +156,18 @@ struct FileList::Reader {
         bool link;
     };
 
+    // A game folder that was read: its entries follow the directory's own
+    // in `matches`, a run per folder and pattern.
+    struct GameFolder {
+        std::string name;
+        std::vector<std::size_t> begin; // per pattern, where its run starts
+    };
+
     const std::vector<Pattern>& patterns;
     Listing found;
     Matches matches;
     std::vector<std::size_t> hits;
+    std::vector<GameFolder> games;
 
     // Appends the regular, non-hidden files of an open folder that match the
     // mask, each name after `prefix`. When `candidates` is given, also notes
@@ -253,8 +261,68 @@ struct FileList::Reader {
                 found.names.resize(namesBefore);
                 for (std::size_t p = 0; p < matches.size(); ++p)
                     matches[p].resize(before[p]);
+                continue;
             }
+            games.push_back({candidate.name, before});
         }
+    }
+
+    // One pattern's matches in the list's order.
+    //
+    // Sorting every "folder/name" whole would compare the folder again in
+    // every comparison. But as no name holds a "/", an entry of a game
+    // folder is ordered against a name of the directory, or against an entry
+    // of another game folder, by the folder's name alone, whatever its file's
+    // name: so each folder's run is sorted on its own and then put in its
+    // place as one piece. Only two folders whose names differ in letter case
+    // alone ("Valve", "valve") mix their entries; then all are sorted whole.
+    std::vector<NameSpan> ordered(std::size_t p)
+    {
+        std::vector<NameSpan>& m = matches[p];
+        const char* buffer = found.names.data();
+        if (games.empty() || foldersDifferOnlyInCase()) {
+            sortFileNames(m, buffer);
+            return std::move(m);
+        }
+        auto runEnd = [&](std::size_t g) { return g + 1 < games.size() ? games[g + 1].begin[p] : m.size(); };
+        const std::size_t ownEnd = games.front().begin[p];
+        sortFileNames(m.data(), ownEnd, buffer, 0);
+        std::vector<std::size_t> runs;
+        for (std::size_t g = 0; g < games.size(); ++g) {
+            const std::size_t begin = games[g].begin[p];
+            sortFileNames(m.data() + begin, runEnd(g) - begin, buffer, games[g].name.size() + 1);
+            if (runEnd(g) > begin)
+                runs.push_back(g);
+        }
+        auto text = [buffer](const NameSpan& span) { return std::string_view(buffer + span.offset, span.length); };
+        auto first = [&](std::size_t g) { return text(m[games[g].begin[p]]); };
+        std::sort(runs.begin(), runs.end(),
+                  [&](std::size_t a, std::size_t b) { return compareFileNames(first(a), first(b)) < 0; });
+
+        std::vector<NameSpan> merged;
+        merged.reserve(m.size());
+        std::size_t own = 0;
+        for (const std::size_t g : runs) {
+            while (own < ownEnd && compareFileNames(text(m[own]), first(g)) < 0)
+                merged.push_back(m[own++]);
+            merged.insert(merged.end(), m.begin() + static_cast<std::ptrdiff_t>(games[g].begin[p]),
+                          m.begin() + static_cast<std::ptrdiff_t>(runEnd(g)));
+        }
+        merged.insert(merged.end(), m.begin() + static_cast<std::ptrdiff_t>(own),
+                      m.begin() + static_cast<std::ptrdiff_t>(ownEnd));
+        return merged;
+    }
+
+    bool foldersDifferOnlyInCase() const
+    {
+        std::vector<std::string> folded;
+        folded.reserve(games.size());
+        for (const GameFolder& g : games) {
+            folded.push_back(g.name);
+            std::transform(folded.back().begin(), folded.back().end(), folded.back().begin(), asciiLower);
+        }
+        std::sort(folded.begin(), folded.end());
+        return std::adjacent_find(folded.begin(), folded.end()) != folded.end();
     }
 };
 
@@ -268,9 +336,11 @@ FileList::Listing FileList::read(const std::string& directory, const std::vector
     if (dir.get() == nullptr)
         throwUnreadable(directory, errno);
 
-    Reader reader{patterns, {}, Reader::Matches(patterns.size()), {}};
+    Reader reader{patterns, {}, Reader::Matches(patterns.size()), {}, {}};
     Listing& found = reader.found;
-    found.names.reserve(std::max<std::size_t>(expected * 24, 4096));
+    // Room for names with a game folder in front, so that a list of thousands
+    // is not copied while it grows.
+    found.names.reserve(std::max<std::size_t>(expected * 32, 4096));
     if (patterns.size() == 1)
         reader.matches[0].reserve(expected);
     std::vector<Reader::Candidate> candidates;
@@ -283,17 +353,17 @@ FileList::Listing FileList::read(const std::string& directory, const std::vector
     // still in the cache.
     dir.close();
 
-    for (auto& m : reader.matches)
-        sortFileNames(m, found.names.data());
-    if (reader.matches.size() == 1) {
-        found.entries = std::move(reader.matches[0]);
+    if (patterns.size() == 1) {
+        found.entries = reader.ordered(0);
     } else {
         std::size_t total = 0;
         for (const auto& m : reader.matches)
             total += m.size();
         found.entries.reserve(total);
-        for (const auto& m : reader.matches)
-            found.entries.insert(found.entries.end(), m.begin(), m.end());
+        for (std::size_t p = 0; p < patterns.size(); ++p) {
+            const std::vector<NameSpan> run = reader.ordered(p);
+            found.entries.insert(found.entries.end(), run.begin(), run.end());
+        }
     }
     return std::move(found);
 }

@@ -1,5 +1,6 @@
 #include "core/Errors.h"
 #include "core/FileList.h"
+#include "core/FileNameSort.h"
 #include "core/Wildcard.h"
 
 #include "FakeSteam.h"
@@ -609,4 +610,48 @@ TEST(FileList, AGameFolderThatCannotBeListedIsLeftOut)
     fs::permissions(steam.halfLife() / "broken", fs::perms::none);
     EXPECT_EQ(entriesAsUnprivilegedUser(steam.str()),
               (std::vector<std::string>{"cstrike/cstrike0000.bmp", "root.bmp", "valve/valve0000.bmp"}));
+}
+
+TEST(FileList, GameFolderEntriesSortLikeAComparisonOfTheWholeEntries)
+{
+    // Folder names that are prefixes of each other and of the directory's
+    // own names, with characters on both sides of "/"; the second round
+    // adds two folders that differ in letter case alone.
+    const std::vector<std::vector<std::string>> rounds = {
+        {"val", "valve", "Valve2", "valve.old", "VALVE_hd", "a", "z-mod"},
+        {"valve", "mod", "MOD", "Mod.x"},
+    };
+    std::mt19937 random(7);
+    const std::string letters = "aAvVlLeE_0-9.~/";
+    for (const auto& folders : rounds) {
+        const TempDir tmp;
+        const vistrel::test::FakeSteam steam(tmp.path());
+        std::vector<std::string> expected;
+        auto add = [&](const std::string& folder) {
+            for (int i = 0; i < 40; ++i) {
+                std::string name;
+                const int length = 1 + static_cast<int>(random() % 10);
+                for (int k = 0; k < length; ++k) {
+                    const char c = letters[random() % letters.size()];
+                    name += c == '/' ? (folder.empty() ? 'x' : folder[0]) : c;
+                }
+                name += i % 2 == 0 ? ".bmp" : ".BMP";
+                const std::string entry = folder.empty() ? name : folder + "/" + name;
+                if (name[0] == '.' || std::find(expected.begin(), expected.end(), entry) != expected.end())
+                    continue;
+                steam.shot(entry);
+                expected.push_back(entry);
+            }
+        };
+        add("");
+        for (const auto& folder : folders) {
+            steam.game(folder);
+            add(folder);
+        }
+        std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+            return vistrel::compareFileNames(a, b) < 0;
+        });
+
+        EXPECT_EQ(entries(gameList(steam)), expected);
+    }
 }
