@@ -28,7 +28,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage = "usage: vistrel-export [--delete] [--every MINUTES] SCREENSHOT_DIR OUTPUT_DIR\n";
+constexpr const char* kUsage =
+    "usage: vistrel-export [--delete] [--every MINUTES] [--no-game-folders] SCREENSHOT_DIR OUTPUT_DIR\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -40,23 +41,32 @@ constexpr const char* kHelp =
     "(cut short, not a BMP picture, ...) is skipped with a line on stderr saying\n"
     "why, and the others are exported all the same.\n"
     "\n"
-    "  --delete         delete the exported screenshots; skipped and write-protected\n"
-    "                   ones are kept, and when the output side fails (folder\n"
-    "                   missing or read-only, disk full) nothing is deleted\n"
-    "  --every MINUTES  export again every 1 to 60 minutes until interrupted;\n"
-    "                   Ctrl+C or SIGTERM end it between two exports, and a failed\n"
-    "                   export is reported and tried again the next time. A\n"
-    "                   screenshot found cut short is taken to be still written\n"
-    "                   and only reported when it is the same at the next export;\n"
-    "                   any other skipped screenshot is reported once\n"
-    "  --help           show this text\n"
-    "  --version        show the name and version\n"
+    "The screenshots of the game folders are taken too: the folders directly in\n"
+    "SCREENSHOT_DIR that hold a liblist.gam, such as valve and cstrike in a Steam\n"
+    "installation of Half-Life, where the game writes its screenshots. A game\n"
+    "folder that cannot be read is left out.\n"
+    "\n"
+    "  --delete           delete the exported screenshots; skipped and\n"
+    "                     write-protected ones are kept, and when the output side\n"
+    "                     fails (folder missing or read-only, disk full) nothing\n"
+    "                     is deleted\n"
+    "  --every MINUTES    export again every 1 to 60 minutes until interrupted;\n"
+    "                     Ctrl+C or SIGTERM end it between two exports, and a\n"
+    "                     failed export is reported and tried again the next time.\n"
+    "                     A screenshot found cut short is taken to be still\n"
+    "                     written and only reported when it is the same at the\n"
+    "                     next export; any other skipped screenshot is reported\n"
+    "                     once\n"
+    "  --no-game-folders  take only the screenshots of SCREENSHOT_DIR itself\n"
+    "  --help             show this text\n"
+    "  --version          show the name and version\n"
     "\n"
     "Exit status: 0 when every screenshot was exported (with --every: in the last\n"
     "export), 1 when one was skipped or an export failed, 2 for wrong arguments.\n";
 
 struct Options {
     bool deleteExported = false;
+    bool gameFolders = true;
     int everyMinutes = 0; // 0: once
     std::string screenshotDirectory;
     std::string outputDirectory;
@@ -95,6 +105,8 @@ int parseArguments(int argc, char** argv, Options& options)
             return kExitOk;
         } else if (arg == "--delete") {
             options.deleteExported = true;
+        } else if (arg == "--no-game-folders") {
+            options.gameFolders = false;
         } else if (arg == "--every" || arg.starts_with("--every=")) {
             std::string_view value;
             if (arg == "--every") {
@@ -186,6 +198,7 @@ private:
 int exportOnce(const Options& options, TerminalReport& report, vistrel::ExportReportMemory* repeated)
 {
     vistrel::FileList list("*.bmp");
+    list.setGameFolders(options.gameFolders);
     try {
         list.setDirectory(options.screenshotDirectory);
         list.reread();

@@ -72,15 +72,40 @@ private:
     throw InOutError("The directory " + directory + " cannot be read: " + std::strerror(err));
 }
 
-bool isRegularFile(int dirFd, const dirent& entry)
+enum class Kind { Regular, Folder, Other };
+
+// Whether an entry may be a folder without looking closer: a link or an
+// unknown type may be one.
+bool mayBeFolder(const dirent& entry)
 {
-    if (entry.d_type == DT_REG)
-        return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
-        return false;
-    // A link counts as what it points at; a dangling one is no file.
+    return entry.d_type == DT_DIR || entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN;
+}
+
+Kind kindOf(int dirFd, const dirent& entry)
+{
+    switch (entry.d_type) {
+    case DT_REG:
+        return Kind::Regular;
+    case DT_DIR:
+        return Kind::Folder;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        break;
+    default:
+        return Kind::Other;
+    }
+    // A link counts as what it points at; a dangling one is nothing.
     struct stat st {};
-    return ::fstatat(dirFd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    if (::fstatat(dirFd, entry.d_name, &st, 0) != 0)
+        return Kind::Other;
+    if (S_ISREG(st.st_mode))
+        return Kind::Regular;
+    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+}
+
+bool isGameInfoName(std::string_view name)
+{
+    return name.size() == 11 && equalsIgnoringAsciiCase(name, "liblist.gam");
 }
 
 } // namespace
@@ -121,65 +146,226 @@ bool FileList::Pattern::matches(std::string_view name) const
     return matchesWildcard(text, name);
 }
 
-// The regular, non-hidden files of a directory; for each pattern in order its
-// matches, sorted. A name that two patterns match comes twice.
-FileList::Listing FileList::read(const std::string& directory, const std::vector<Pattern>& patterns,
+struct FileList::Reader {
+    // Each pattern's matches, in the order that the list shows the patterns.
+    using Matches = std::vector<std::vector<NameSpan>>;
+
+    // A folder inside the directory that may be a game folder.
+    struct Candidate {
+        std::string name;
+        bool link;
+    };
+
+    // A game folder that was read: its entries follow the directory's own
+    // in `matches`, a run per folder and pattern.
+    struct GameFolder {
+        std::string name;
+        std::vector<std::size_t> begin; // per pattern, where its run starts
+    };
+
+    const std::vector<Pattern>& patterns;
+    Listing found;
+    Matches matches;
+    std::vector<std::size_t> hits;
+    std::vector<GameFolder> games;
+
+    // Appends the regular, non-hidden files of an open folder that match the
+    // mask, each name after `prefix`. When `candidates` is given, also notes
+    // the entries that may be folders; `gameInfo` tells whether the folder
+    // holds a "liblist.gam". Returns 0, or the errno of a failed reading.
+    int readFolder(DIR* dir, std::string_view prefix, std::vector<Candidate>* candidates, bool& gameInfo)
+    {
+        const int dirFd = ::dirfd(dir);
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr)
+                return errno;
+            if (entry->d_name[0] == '.')
+                continue;
+            const std::string_view name(entry->d_name);
+
+            hits.clear();
+            for (std::size_t p = 0; p < patterns.size(); ++p) {
+                if (patterns[p].matches(name))
+                    hits.push_back(p);
+            }
+            const bool folderWanted = candidates != nullptr && mayBeFolder(*entry);
+            const bool gameInfoName = isGameInfoName(name);
+            // Only now, as a link or an unknown type costs a stat.
+            if (hits.empty() && !folderWanted && !gameInfoName)
+                continue;
+            const Kind kind = kindOf(dirFd, *entry);
+            if (kind == Kind::Folder && folderWanted) {
+                candidates->push_back({std::string(name), entry->d_type != DT_DIR});
+                continue;
+            }
+            if (kind != Kind::Regular)
+                continue;
+            if (gameInfoName)
+                gameInfo = true;
+            if (hits.empty())
+                continue;
+
+            const NameSpan span{static_cast<std::uint32_t>(found.names.size()),
+                                static_cast<std::uint32_t>(prefix.size() + name.size())};
+            found.names.append(prefix);
+            found.names.append(name);
+            for (const auto p : hits)
+                matches[p].push_back(span);
+        }
+    }
+
+    // Adds the files of every candidate that holds a "liblist.gam". Real
+    // folders come before links and each in name order, so that of two
+    // names for one folder the same one is always kept; a folder is read
+    // once, and never the directory itself again, so links cannot loop.
+    void readGameFolders(int dirFd, std::vector<Candidate> candidates)
+    {
+        struct stat st {};
+        if (::fstat(dirFd, &st) != 0)
+            return;
+        std::vector<std::pair<dev_t, ino_t>> seen{{st.st_dev, st.st_ino}};
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return a.link != b.link ? !a.link : a.name < b.name;
+        });
+        std::vector<std::size_t> before(matches.size());
+        std::string prefix;
+        for (const Candidate& candidate : candidates) {
+            // O_NONBLOCK: whatever the name turned into meanwhile, opening it
+            // must not hang.
+            const int fd = ::openat(dirFd, candidate.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0)
+                continue;
+            if (::fstat(fd, &st) != 0
+                || std::find(seen.begin(), seen.end(), std::pair{st.st_dev, st.st_ino}) != seen.end()) {
+                ::close(fd);
+                continue;
+            }
+            seen.emplace_back(st.st_dev, st.st_ino);
+            DIR* opened = ::fdopendir(fd);
+            if (opened == nullptr) {
+                ::close(fd);
+                continue;
+            }
+            DirHandle folder(opened);
+
+            const std::size_t namesBefore = found.names.size();
+            for (std::size_t p = 0; p < matches.size(); ++p)
+                before[p] = matches[p].size();
+            prefix.assign(candidate.name).push_back('/');
+            bool gameInfo = false;
+            // One game that cannot be read must not hide the others: it is
+            // left out as if it were no game.
+            if (readFolder(folder.get(), prefix, nullptr, gameInfo) != 0 || !gameInfo) {
+                found.names.resize(namesBefore);
+                for (std::size_t p = 0; p < matches.size(); ++p)
+                    matches[p].resize(before[p]);
+                continue;
+            }
+            games.push_back({candidate.name, before});
+        }
+    }
+
+    // One pattern's matches in the list's order.
+    //
+    // Sorting every "folder/name" whole would compare the folder again in
+    // every comparison. But as no name holds a "/", an entry of a game
+    // folder is ordered against a name of the directory, or against an entry
+    // of another game folder, by the folder's name alone, whatever its file's
+    // name: so each folder's run is sorted on its own and then put in its
+    // place as one piece. Only two folders whose names differ in letter case
+    // alone ("Valve", "valve") mix their entries; then all are sorted whole.
+    std::vector<NameSpan> ordered(std::size_t p)
+    {
+        std::vector<NameSpan>& m = matches[p];
+        const char* buffer = found.names.data();
+        if (games.empty() || foldersDifferOnlyInCase()) {
+            sortFileNames(m, buffer);
+            return std::move(m);
+        }
+        auto runEnd = [&](std::size_t g) { return g + 1 < games.size() ? games[g + 1].begin[p] : m.size(); };
+        const std::size_t ownEnd = games.front().begin[p];
+        sortFileNames(m.data(), ownEnd, buffer, 0);
+        std::vector<std::size_t> runs;
+        for (std::size_t g = 0; g < games.size(); ++g) {
+            const std::size_t begin = games[g].begin[p];
+            sortFileNames(m.data() + begin, runEnd(g) - begin, buffer, games[g].name.size() + 1);
+            if (runEnd(g) > begin)
+                runs.push_back(g);
+        }
+        auto text = [buffer](const NameSpan& span) { return std::string_view(buffer + span.offset, span.length); };
+        auto first = [&](std::size_t g) { return text(m[games[g].begin[p]]); };
+        std::sort(runs.begin(), runs.end(),
+                  [&](std::size_t a, std::size_t b) { return compareFileNames(first(a), first(b)) < 0; });
+
+        std::vector<NameSpan> merged;
+        merged.reserve(m.size());
+        std::size_t own = 0;
+        for (const std::size_t g : runs) {
+            while (own < ownEnd && compareFileNames(text(m[own]), first(g)) < 0)
+                merged.push_back(m[own++]);
+            merged.insert(merged.end(), m.begin() + static_cast<std::ptrdiff_t>(games[g].begin[p]),
+                          m.begin() + static_cast<std::ptrdiff_t>(runEnd(g)));
+        }
+        merged.insert(merged.end(), m.begin() + static_cast<std::ptrdiff_t>(own),
+                      m.begin() + static_cast<std::ptrdiff_t>(ownEnd));
+        return merged;
+    }
+
+    bool foldersDifferOnlyInCase() const
+    {
+        std::vector<std::string> folded;
+        folded.reserve(games.size());
+        for (const GameFolder& g : games) {
+            folded.push_back(g.name);
+            std::transform(folded.back().begin(), folded.back().end(), folded.back().begin(), asciiLower);
+        }
+        std::sort(folded.begin(), folded.end());
+        return std::adjacent_find(folded.begin(), folded.end()) != folded.end();
+    }
+};
+
+// The regular, non-hidden files of a directory, and of its game folders when
+// asked; for each pattern in order its matches, sorted. A name that two
+// patterns match comes twice.
+FileList::Listing FileList::read(const std::string& directory, const std::vector<Pattern>& patterns, bool gameFolders,
                                  std::size_t expected)
 {
     DirHandle dir(::opendir(directory.c_str()));
     if (dir.get() == nullptr)
         throwUnreadable(directory, errno);
-    const int dirFd = ::dirfd(dir.get());
 
-    Listing found;
-    found.names.reserve(std::max<std::size_t>(expected * 24, 4096));
-    // Each pattern's matches, in the order that the list shows the patterns.
-    std::vector<std::vector<NameSpan>> matches(patterns.size());
+    Reader reader{patterns, {}, Reader::Matches(patterns.size()), {}, {}};
+    Listing& found = reader.found;
+    // Room for names with a game folder in front, so that a list of thousands
+    // is not copied while it grows.
+    found.names.reserve(std::max<std::size_t>(expected * 32, 4096));
     if (patterns.size() == 1)
-        matches[0].reserve(expected);
-    std::vector<std::size_t> hits;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr)
-            break;
-        if (entry->d_name[0] == '.')
-            continue;
-        const std::string_view name(entry->d_name);
-
-        hits.clear();
-        for (std::size_t p = 0; p < patterns.size(); ++p) {
-            if (patterns[p].matches(name))
-                hits.push_back(p);
-        }
-        // Only now, as a link or an unknown type costs a stat.
-        if (hits.empty() || !isRegularFile(dirFd, *entry))
-            continue;
-
-        const NameSpan span{static_cast<std::uint32_t>(found.names.size()), static_cast<std::uint32_t>(name.size())};
-        found.names.append(name);
-        for (const auto p : hits)
-            matches[p].push_back(span);
-    }
-    if (errno != 0)
-        throwUnreadable(directory, errno);
+        reader.matches[0].reserve(expected);
+    std::vector<Reader::Candidate> candidates;
+    bool gameInfo = false;
+    if (const int err = reader.readFolder(dir.get(), {}, gameFolders ? &candidates : nullptr, gameInfo); err != 0)
+        throwUnreadable(directory, err);
+    if (gameFolders)
+        reader.readGameFolders(::dirfd(dir.get()), std::move(candidates));
     // Closed before sorting, while what the kernel keeps for the listing is
     // still in the cache.
     dir.close();
 
-    for (auto& m : matches)
-        sortFileNames(m, found.names.data());
-    if (matches.size() == 1) {
-        found.entries = std::move(matches[0]);
+    if (patterns.size() == 1) {
+        found.entries = reader.ordered(0);
     } else {
         std::size_t total = 0;
-        for (const auto& m : matches)
+        for (const auto& m : reader.matches)
             total += m.size();
         found.entries.reserve(total);
-        for (const auto& m : matches)
-            found.entries.insert(found.entries.end(), m.begin(), m.end());
+        for (std::size_t p = 0; p < patterns.size(); ++p) {
+            const std::vector<NameSpan> run = reader.ordered(p);
+            found.entries.insert(found.entries.end(), run.begin(), run.end());
+        }
     }
-    return found;
+    return std::move(found);
 }
 
 FileList::FileList(std::string mask)
@@ -230,7 +416,7 @@ void FileList::setDirectory(const std::string& path)
     // Read before taking the new directory: entries of the old directory
     // joined with the new one would name other files, and the deletion
     // works on exactly those paths.
-    Listing listing = read(real, patterns_, listing_.entries.size());
+    Listing listing = read(real, patterns_, gameFolders_, listing_.entries.size());
     directory_ = std::move(real);
     replaceEntries(std::move(listing));
 }
@@ -247,7 +433,7 @@ void FileList::reread()
         replaceEntries({});
         return;
     }
-    replaceEntries(read(directory_, patterns_, listing_.entries.size()));
+    replaceEntries(read(directory_, patterns_, gameFolders_, listing_.entries.size()));
 }
 
 void FileList::replaceEntries(Listing listing)

@@ -2,6 +2,10 @@
 // a mask, sorted without regard to case, each with a mark, and a focused
 // entry. The screenshot list ("*.bmp") and the Half-Life directory dialog's
 // executable list are two of them.
+//
+// The screenshot list also reads the game folders: a Steam installation's
+// engine writes each screenshot into the folder of the game being played
+// ("valve", "cstrike", a mod's folder), not into the Half-Life directory.
 #pragma once
 
 #include "core/FileListObserver.h"
@@ -36,6 +40,15 @@ public:
     const std::string& mask() const { return mask_; }
     void setMask(std::string mask);
 
+    // Whether a reading also takes the matching files of every game folder:
+    // a folder directly inside the directory that holds a file named
+    // "liblist.gam" (without regard to case). Its files become entries
+    // "folder/name", sorted together with the directory's own. Only that one
+    // level is read; a game folder that cannot be listed is left out without
+    // an error. Off by default; takes effect at the next reading.
+    bool gameFolders() const { return gameFolders_; }
+    void setGameFolders(bool on) { gameFolders_ = on; }
+
     // Points the list at a directory and reads it when it is another one than
     // the list shows. An empty path, or one equal to focusedFilePath() without
     // regard to case, changes nothing. Throws InOutError when the path is not
@@ -60,7 +73,7 @@ public:
     void setFocused(int i);
 
     // The directory joined with the focused entry when that entry is marked,
-    // else "".
+    // else "". An entry of a game folder gives directory/folder/name.
     std::string focusedFilePath() const;
     // The directory joined with entry i.
     std::string filePath(int i) const;
@@ -84,9 +97,13 @@ private:
         std::vector<NameSpan> entries;
     };
 
+    // One reading of the directory and its game folders.
+    struct Reader;
+
     static std::vector<Pattern> compileMask(const std::string& mask);
     // `expected` is how many names to make room for: the last reading's count.
-    static Listing read(const std::string& directory, const std::vector<Pattern>& patterns, std::size_t expected);
+    static Listing read(const std::string& directory, const std::vector<Pattern>& patterns, bool gameFolders,
+                        std::size_t expected);
 
     void checkIndex(int i) const;
     std::string_view entryView(int i) const;
@@ -95,6 +112,7 @@ private:
     std::string directory_;
     std::string mask_;
     std::vector<Pattern> patterns_;
+    bool gameFolders_ = false;
     Listing listing_;
     // Entries as strings, made when first asked for: a view shows a few
     // dozen rows of a list that may hold thousands.

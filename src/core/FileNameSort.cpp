@@ -167,13 +167,20 @@ int compareFileNames(std::string_view a, std::string_view b)
 
 void sortFileNames(std::vector<NameSpan>& names, const char* buffer)
 {
-    const std::size_t n = names.size();
+    sortFileNames(names.data(), names.size(), buffer, 0);
+}
+
+void sortFileNames(NameSpan* names, std::size_t count, const char* buffer, std::size_t sharedPrefix)
+{
+    const std::size_t n = count;
+    if (n < 2)
+        return;
     // Left uninitialised: every item is written before it is read.
     const std::unique_ptr<Item[]> items(new Item[n]);
     const std::unique_ptr<Item[]> scratch(new Item[n]);
     for (std::size_t i = 0; i < n; ++i)
         items[i].name = names[i];
-    sortGroup(items.get(), items.get() + n, scratch.get(), buffer, 0);
+    sortGroup(items.get(), items.get() + n, scratch.get(), buffer, sharedPrefix);
     for (std::size_t i = 0; i < n; ++i)
         names[i] = items[i].name;
 }

@@ -3,6 +3,7 @@
 // order the directory gave them in ("SHOT.BMP" before "shot.bmp").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,9 @@ int compareFileNames(std::string_view a, std::string_view b);
 
 // Sorts names that lie in `buffer`.
 void sortFileNames(std::vector<NameSpan>& names, const char* buffer);
+
+// Sorts `count` names that lie in `buffer` and share their first
+// `sharedPrefix` bytes exactly (a folder's "valve/"), which are not looked at.
+void sortFileNames(NameSpan* names, std::size_t count, const char* buffer, std::size_t sharedPrefix);
 
 } // namespace vistrel

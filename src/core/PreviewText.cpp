@@ -57,7 +57,9 @@ std::string jpegDateText(DateTime dt, const DateLocale& loc)
 
 std::string jpegPrefix(const std::string& entry)
 {
-    return upToFirstDot(entry);
+    // Not the game folder of "cstrike/de_dust20000.bmp": a folder name may
+    // hold a "." of its own.
+    return upToFirstDot(fileName(entry));
 }
 
 } // namespace vistrel

@@ -14,7 +14,8 @@ namespace vistrel {
 // characters, is ".BMP". So "shot.BMP" and also "shot.bmpx" pass.
 bool hasBmpExtension(const std::string& path);
 
-// The file name up to its first ".": "de_dust2.0003.bmp" gives "de_dust2".
+// The file name up to its first ".": "de_dust2.0003.bmp" gives "de_dust2", and
+// so does ".../cstrike/de_dust2.0003.bmp".
 std::string mapText(const std::string& path);
 
 // "640 x 480".
@@ -26,7 +27,8 @@ std::string previewDateText(DateTime dt, const DateLocale& loc);
 // "7-March-2001_09-05-02", the date part of a JPEG file name.
 std::string jpegDateText(DateTime dt, const DateLocale& loc);
 
-// The name part of a JPEG file name: a list entry up to its first ".".
+// The name part of a JPEG file name: the file name of a list entry, without
+// its game folder, up to its first ".".
 std::string jpegPrefix(const std::string& entry);
 
 } // namespace vistrel

@@ -140,6 +140,9 @@ TForm1::TForm1()
     // the working directory the list control starts in: export and delete
     // act on whatever the list holds.
     FileListBox1->files().clearDirectory();
+    // On a Steam installation the game writes its screenshots into the
+    // folder of the game being played, not into the Half-Life directory.
+    FileListBox1->files().setGameFolders(true);
 
     // The displays hold a whole path, however long.
     Memo1->setMaxLength(std::numeric_limits<int>::max());

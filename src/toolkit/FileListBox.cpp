@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -162,6 +164,29 @@ void FileListBox::ensureVisible(int row)
 void FileListBox::scrollContentsBy(int, int)
 {
     viewport()->update();
+}
+
+QString FileListBox::toolTipAt(const QPoint& viewportPos) const
+{
+    const int row = rowAt(viewportPos);
+    if (row < 0)
+        return {};
+    const QString text = displayName(files_.entry(row));
+    const int room = rowRect(row).width() - kGlyphWidth - kTextGap;
+    return fontMetrics().horizontalAdvance(text) > room ? text : QString();
+}
+
+bool FileListBox::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos());
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), text, viewport(), rowRect(rowAt(help->pos())));
+    return true;
 }
 
 void FileListBox::markAlone(int row)

@@ -7,6 +7,8 @@
 // selection. Only changes made by the user emit clicked(); the program's own
 // (markAll, reading the list) do not. The list is a drag source whose data no
 // window takes, so a drag ends without effect. Its height snaps to whole rows.
+// An entry wider than the box, as "cstrike/de_dust20000.bmp" often is in a
+// narrow list, shows whole as the tooltip of its row.
 #pragma once
 
 #include "core/FileList.h"
@@ -15,6 +17,7 @@
 #include <QAbstractScrollArea>
 #include <QPixmap>
 #include <QPoint>
+#include <QString>
 
 #include <string>
 
@@ -43,6 +46,9 @@ public:
 
     // The entry under a point of the viewport, or -1.
     int rowAt(const QPoint& viewportPos) const;
+    // The tooltip at a point of the viewport: the whole entry when it is
+    // wider than its row shows, else "".
+    QString toolTipAt(const QPoint& viewportPos) const;
     // An entry's rectangle in viewport coordinates.
     QRect rowRect(int row) const;
     int topRow() const;
@@ -64,6 +70,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void entriesChanged() override;

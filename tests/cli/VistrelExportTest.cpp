@@ -5,11 +5,13 @@
 #include "core/Picture.h"
 #include "core/Version.h"
 #include "BmpWriter.h"
+#include "FakeSteam.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +219,65 @@ TEST(VistrelExport, OutputFailureDeletesNothingAndSaysWhy)
     EXPECT_NE(noShots.err, "");
 }
 
+// The colour in the middle of a JPEG file's picture, as blue, green, red.
+std::vector<int> jpegColour(const std::string& path)
+{
+    const std::string bytes = readAll(path);
+    vistrel::Picture p;
+    vistrel::decodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), p);
+    if (p.pixels().size() < 3)
+        return {};
+    return {p.pixels()[0], p.pixels()[1], p.pixels()[2]};
+}
+
+bool near(const std::vector<int>& colour, const std::vector<int>& expected)
+{
+    if (colour.size() != expected.size())
+        return false;
+    for (std::size_t i = 0; i < colour.size(); ++i) {
+        if (std::abs(colour[i] - expected[i]) > 8)
+            return false;
+    }
+    return true;
+}
+
+TEST(VistrelExport, TakesTheGameFoldersOfASteamInstallation)
+{
+    Folders f;
+    const vistrel::test::FakeSteam steam(f.dir.path() / "steam");
+    steam.game("valve");
+    steam.game("cstrike");
+    // The same map and second in two games, each its own picture.
+    steam.shot("valve/de_dust20000.bmp", 250, 10, 10);
+    steam.shot("cstrike/de_dust20000.bmp", 10, 10, 250);
+    steam.shot("valve/c1a00035.bmp", 10, 250, 10);
+    steam.shot("root.bmp", 128, 128, 128);
+    steam.shot("platform/config.bmp"); // no game folder
+
+    // The old way: Half-Life's own screenshots only.
+    const Result plain = run({"--no-game-folders", "--delete", steam.str(), f.out.string()});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(linesOf(plain.out), std::vector<std::string>{f.jpeg("root")});
+    EXPECT_FALSE(fs::exists(steam.file("root.bmp")));
+    steam.shot("root.bmp", 128, 128, 128);
+
+    // Entries from the last to the first: valve, then Half-Life itself,
+    // then cstrike, whose name valve's picture already took.
+    const Result r = run({"--delete", steam.str(), f.out.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string twice = (f.out / "de_dust20000(7-March-2001_09-05-02) (2).jpg").string();
+    EXPECT_EQ(linesOf(r.out), (std::vector<std::string>{f.jpeg("de_dust20000"), f.jpeg("c1a00035"), f.jpeg("root"),
+                                                         twice}));
+    EXPECT_TRUE(near(jpegColour(f.jpeg("de_dust20000")), {250, 10, 10}));
+    EXPECT_TRUE(near(jpegColour(twice), {10, 10, 250}));
+    EXPECT_TRUE(near(jpegColour(f.jpeg("c1a00035")), {10, 250, 10}));
+    EXPECT_TRUE(near(jpegColour(f.jpeg("root")), {128, 128, 128}));
+    for (const char* gone : {"valve/de_dust20000.bmp", "cstrike/de_dust20000.bmp", "valve/c1a00035.bmp", "root.bmp"})
+        EXPECT_FALSE(fs::exists(steam.file(gone))) << gone;
+    EXPECT_TRUE(fs::exists(steam.file("platform/config.bmp")));
+    EXPECT_TRUE(fs::exists(steam.file("valve/liblist.gam")));
+}
+
 TEST(VistrelExport, WrongArgumentsShowTheUsage)
 {
     Folders f;
@@ -253,7 +314,8 @@ TEST(VistrelExport, HelpExplainsOnStdout)
     const Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* word : {"usage: vistrel-export", "--delete", "--every MINUTES", "--version", "Exit status"})
+    for (const char* word : {"usage: vistrel-export", "--delete", "--every MINUTES", "--no-game-folders", "liblist.gam",
+                             "--version", "Exit status"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 

@@ -1,7 +1,9 @@
 #include "core/Errors.h"
 #include "core/FileList.h"
+#include "core/FileNameSort.h"
 #include "core/Wildcard.h"
 
+#include "FakeSteam.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <grp.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -78,6 +81,56 @@ void withNoFreeFileDescriptor(Body body)
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     body();
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+// The entries of a listing with game folders, read by a user to whom
+// permissions apply: tests often run as root, who may read any folder.
+std::vector<std::string> entriesAsUnprivilegedUser(const std::string& dir)
+{
+    auto listing = [&] {
+        FileList list;
+        list.setGameFolders(true);
+        list.setDirectory(dir);
+        return entries(list);
+    };
+    if (::geteuid() != 0)
+        return listing();
+
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        constexpr gid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(2);
+        try {
+            std::string text;
+            for (const std::string& e : listing())
+                text += e + "\n";
+            if (::write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+                ::_exit(3);
+        } catch (...) {
+            ::_exit(4);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the listing failed: status " << status;
+    std::vector<std::string> result;
+    for (std::size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        result.push_back(text.substr(start, nl - start));
+    return result;
 }
 
 } // namespace
@@ -498,4 +551,183 @@ TEST(FileList, TellsItsObserverAboutEveryChange)
     list.setObserver(nullptr);
     list.mark(0, true);
     EXPECT_EQ(observer.calls, "MMFEE");
+}
+
+namespace {
+
+// The screenshot list of a Steam installation, read the way the main window
+// and the command line read it.
+FileList gameList(const vistrel::test::FakeSteam& steam)
+{
+    FileList list;
+    list.setGameFolders(true);
+    list.setDirectory(steam.str());
+    return list;
+}
+
+} // namespace
+
+TEST(FileList, GameFoldersOfASteamInstallationJoinTheList)
+{
+    const TempDir tmp;
+    const vistrel::test::FakeSteam steam(tmp.path());
+    steam.game("valve");
+    steam.game("cstrike", "LIBLIST.GAM");
+    steam.game("CZero", "LibList.Gam");
+    for (const char* name : {"valve/c1a00035.bmp", "valve/Snapshot0000.bmp", "valve/de_dust20000.bmp",
+                             "cstrike/de_dust20000.bmp", "cstrike/CS_OFFICE0001.BMP", "CZero/czshot.bmp",
+                             "root.bmp", "cstrike.bmp", "valve/.hidden.bmp"})
+        steam.shot(name);
+    steam.shotBytes("valve/readme.txt", "not a screenshot");
+    // Not game folders: no liblist.gam, one only further down, a folder of
+    // that name, a hidden folder.
+    steam.shot("platform/config.bmp");
+    steam.game("logos/inner");
+    steam.shot("logos/deep.bmp");
+    steam.shot("logos/inner/deeper.bmp");
+    fs::create_directories(steam.halfLife() / "odd" / "liblist.gam");
+    steam.shot("odd/odd.bmp");
+    steam.game(".steam_cache");
+    steam.shot(".steam_cache/cached.bmp");
+    // A game's own folders are not read.
+    steam.shot("valve/maps/inside.bmp");
+    steam.game("valve/sub");
+    steam.shot("valve/sub/inside.bmp");
+
+    FileList list = gameList(steam);
+
+    // One order over the whole entries: "cstrike.bmp" before "cstrike/",
+    // "CZero" after "cstrike", letter case of folders and files ignored.
+    EXPECT_EQ(entries(list), (std::vector<std::string>{"cstrike.bmp", "cstrike/CS_OFFICE0001.BMP",
+                                                       "cstrike/de_dust20000.bmp", "CZero/czshot.bmp", "root.bmp",
+                                                       "valve/c1a00035.bmp", "valve/de_dust20000.bmp",
+                                                       "valve/Snapshot0000.bmp"}));
+    const std::string dir = fs::canonical(steam.halfLife()).string();
+    EXPECT_EQ(list.filePath(2), dir + "/cstrike/de_dust20000.bmp");
+    list.mark(6, true);
+    list.setFocused(6);
+    EXPECT_EQ(list.focusedFilePath(), dir + "/valve/de_dust20000.bmp");
+
+    // Another reading sees what the game wrote meanwhile.
+    steam.shot("valve/c1a10000.bmp");
+    steam.game("gearbox");
+    steam.shot("gearbox/of1a10000.bmp");
+    list.reread();
+    EXPECT_EQ(list.count(), 10);
+    EXPECT_EQ(list.entry(4), "gearbox/of1a10000.bmp");
+    EXPECT_EQ(list.entry(7), "valve/c1a10000.bmp");
+
+    // Without game folders, the list is what it always was.
+    FileList plain;
+    plain.setDirectory(steam.str());
+    EXPECT_EQ(entries(plain), (std::vector<std::string>{"cstrike.bmp", "root.bmp"}));
+    // And a plain folder with none is read the same either way.
+    EXPECT_EQ(entries(gameList(vistrel::test::FakeSteam(tmp.path() / "empty"))), std::vector<std::string>{});
+}
+
+TEST(FileList, LinksToGameFoldersAreFollowedOnceAndNeverLoop)
+{
+    const TempDir tmp;
+    const vistrel::test::FakeSteam steam(tmp.path());
+    steam.game("valve");
+    steam.shot("valve/c1a00035.bmp");
+    // A mod kept elsewhere and linked in, a second name for valve, links
+    // back to Half-Life itself (which here holds a liblist.gam too) and to
+    // its parent, and a dangling link.
+    const vistrel::test::FakeSteam elsewhere(tmp.path() / "mods");
+    elsewhere.game("mymod");
+    elsewhere.shot("mymod/mymod0000.bmp");
+    fs::create_directory_symlink(elsewhere.halfLife() / "mymod", steam.halfLife() / "mymod");
+    fs::create_directory_symlink("valve", steam.halfLife() / "again");
+    fs::create_directory_symlink("valve", steam.halfLife() / "aaa_valve");
+    fs::create_directory_symlink(".", steam.halfLife() / "self");
+    fs::create_directory_symlink("..", steam.halfLife() / "up");
+    fs::create_directory_symlink("nowhere", steam.halfLife() / "dangling");
+    steam.game(".");
+    steam.shot("root.bmp");
+
+    const FileList list = gameList(steam);
+
+    EXPECT_EQ(entries(list),
+              (std::vector<std::string>{"mymod/mymod0000.bmp", "root.bmp", "valve/c1a00035.bmp"}));
+}
+
+TEST(FileList, AGameFolderThatCannotBeListedIsLeftOut)
+{
+    const TempDir tmp;
+    const vistrel::test::FakeSteam steam(tmp.path());
+    for (const char* game : {"valve", "broken", "cstrike"}) {
+        steam.game(game);
+        steam.shot(std::string(game) + "/" + game + "0000.bmp");
+    }
+    steam.shot("root.bmp");
+
+    // Listing a folder fails for root only when no descriptor is left: then
+    // Half-Life itself can still be read, and every game folder is left out.
+    {
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const int lowestFree = ::dup(0);
+        ASSERT_GE(lowestFree, 0);
+        ::close(lowestFree);
+        FileList list;
+        list.setGameFolders(true);
+        // One descriptor for Half-Life, none for its game folders.
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(lowestFree + 1);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        EXPECT_NO_THROW(list.setDirectory(steam.str()));
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        EXPECT_EQ(entries(list), std::vector<std::string>{"root.bmp"});
+    }
+
+    // A folder the user may not read, among others that are fine.
+    fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(steam.halfLife() / "broken", fs::perms::none);
+    EXPECT_EQ(entriesAsUnprivilegedUser(steam.str()),
+              (std::vector<std::string>{"cstrike/cstrike0000.bmp", "root.bmp", "valve/valve0000.bmp"}));
+}
+
+TEST(FileList, GameFolderEntriesSortLikeAComparisonOfTheWholeEntries)
+{
+    // Folder names that are prefixes of each other and of the directory's
+    // own names, with characters on both sides of "/"; the second round
+    // adds two folders that differ in letter case alone.
+    const std::vector<std::vector<std::string>> rounds = {
+        {"val", "valve", "Valve2", "valve.old", "VALVE_hd", "a", "z-mod"},
+        {"valve", "mod", "MOD", "Mod.x"},
+    };
+    std::mt19937 random(7);
+    const std::string letters = "aAvVlLeE_0-9.~/";
+    for (const auto& folders : rounds) {
+        const TempDir tmp;
+        const vistrel::test::FakeSteam steam(tmp.path());
+        std::vector<std::string> expected;
+        auto add = [&](const std::string& folder) {
+            for (int i = 0; i < 40; ++i) {
+                std::string name;
+                const int length = 1 + static_cast<int>(random() % 10);
+                for (int k = 0; k < length; ++k) {
+                    const char c = letters[random() % letters.size()];
+                    name += c == '/' ? (folder.empty() ? 'x' : folder[0]) : c;
+                }
+                name += i % 2 == 0 ? ".bmp" : ".BMP";
+                const std::string entry = folder.empty() ? name : folder + "/" + name;
+                if (name[0] == '.' || std::find(expected.begin(), expected.end(), entry) != expected.end())
+                    continue;
+                steam.shot(entry);
+                expected.push_back(entry);
+            }
+        };
+        add("");
+        for (const auto& folder : folders) {
+            steam.game(folder);
+            add(folder);
+        }
+        std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+            return vistrel::compareFileNames(a, b) < 0;
+        });
+
+        EXPECT_EQ(entries(gameList(steam)), expected);
+    }
 }

@@ -46,6 +46,8 @@ TEST(PreviewText, MapTextIsTheFileNameUpToItsFirstDot)
         {"/hl/a.b.bmp", "a"},
         {"/hl/crossfire0003.bmp", "crossfire0003"},
         {"/half.life/shot", "shot"},
+        {"/hl/cstrike/de_dust20000.bmp", "de_dust20000"},
+        {"/hl/my.mod/shot.bmp", "shot"},
         {"/hl/.bmp", ""},
         {"shot.bmp", "shot"},
     };
@@ -75,4 +77,8 @@ TEST(PreviewText, JpegNamePartsGiveTheExportsFileName)
               "crossfire0003(7-March-2001_09-05-02).jpg");
     EXPECT_EQ(jpegPrefix("shot.1.bmp"), "shot");
     EXPECT_EQ(jpegPrefix("noext"), "noext");
+    // An entry of a game folder: the folder is no part of the name, even
+    // when it has a "." of its own.
+    EXPECT_EQ(jpegPrefix("cstrike/de_dust20000.bmp"), "de_dust20000");
+    EXPECT_EQ(jpegPrefix("my.mod/shot.bmp"), "shot");
 }

@@ -1,5 +1,6 @@
-// Writes COUNT small 24-bit screenshots, shot1.bmp .. shotCOUNT.bmp, each of
-// one colour of its own, into FOLDER for the end-to-end test.
+// Writes COUNT small 24-bit screenshots, shotFIRST.bmp and on (FIRST is 1
+// unless given), each of one colour of its own, into FOLDER for the
+// end-to-end test.
 #include "BmpWriter.h"
 
 #include <cstdint>
@@ -10,16 +11,17 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: make_screenshots FOLDER COUNT\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: make_screenshots FOLDER COUNT [FIRST]\n";
         return 2;
     }
     const std::filesystem::path folder = argv[1];
     const int count = std::stoi(argv[2]);
+    const int first = argc == 4 ? std::stoi(argv[3]) : 1;
     std::filesystem::create_directories(folder);
     constexpr int kWidth = 64;
     constexpr int kHeight = 48;
-    for (int i = 1; i <= count; ++i) {
+    for (int i = first; i < first + count; ++i) {
         std::vector<std::uint8_t> bgr(static_cast<std::size_t>(kWidth) * kHeight * 3);
         for (std::size_t p = 0; p < bgr.size(); p += 3) {
             bgr[p] = static_cast<std::uint8_t>(40 * i);

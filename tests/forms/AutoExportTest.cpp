@@ -571,6 +571,29 @@ private slots:
         verifyInTray(true);
     }
 
+    void aTickTakesAScreenshotWrittenIntoAGameFolder()
+    {
+        // Steam's layout: the game writes into valve, nothing into Half-Life.
+        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("hl/valve")));
+        vistrel::test::writeFile(QFile::encodeName(dir_->filePath(QStringLiteral("hl/valve/liblist.gam"))).toStdString(),
+                                 "game \"Half-Life\"\n");
+        start(true);
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        activate(1);
+        Form5->Timer1->setInterval(20);
+
+        // Written after the list was read: a tick's reading takes it, and the
+        // tick after that exports and deletes it.
+        writeScreenshot(QStringLiteral("valve/c1a00035.bmp"));
+        QTRY_VERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hl/valve/c1a00035.bmp"))));
+        const QStringList written = QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QVERIFY(written.front().startsWith(QStringLiteral("c1a00035(")));
+        QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("hl/valve/liblist.gam"))));
+        QVERIFY(messages_.calls().empty());
+        verifyInTray(true);
+    }
+
     void ticksBehindAnOpenFailureBoxDoNotExport()
     {
         writeScreenshot(QStringLiteral("crossfire0001.bmp"));

@@ -3,7 +3,11 @@
 // commands, the routes from menu entries and keys. Message boxes are answered
 // by the fake service; modal dialogs are noted and closed as they open.
 #include "../core/BmpWriter.h"
+#include "../core/FakeSteam.h"
 #include "core/Export.h"
+#include "core/JpegDecoder.h"
+#include "core/Picture.h"
+#include "core/SteamLibrarySource.h"
 #include "forms/FormCreation.h"
 #include "forms/Unit1.h"
 #include "forms/Unit10.h"
@@ -94,6 +98,32 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// Clicks a button as a user would: once it is enabled, within two seconds.
+void pressOnceEnabled(QAbstractButton* button, int triesLeft = 200)
+{
+    QTimer::singleShot(10, button, [button, triesLeft] {
+        if (button->isEnabled())
+            button->click();
+        else if (triesLeft > 0)
+            pressOnceEnabled(button, triesLeft - 1);
+    });
+}
+
+// The first pixel of a JPEG file: blue, green, red.
+std::vector<int> jpegBgr(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {0, 0, 0};
+    const QByteArray data = file.readAll();
+    vistrel::Picture picture;
+    vistrel::decodeJpeg(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size()),
+                        picture);
+    if (picture.pixels().size() < 3)
+        return {0, 0, 0};
+    return {picture.pixels()[0], picture.pixels()[1], picture.pixels()[2]};
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -102,6 +132,7 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        defaultInstallPathSource_ = TForm2::installPathSource;
         // English month names, and file times that read the same everywhere.
         qputenv("LC_ALL", "C");
         qputenv("TZ", "UTC");
@@ -155,6 +186,7 @@ private slots:
     {
         modalWatch_.stop();
         modalWatch_.disconnect();
+        TForm2::installPathSource = defaultInstallPathSource_;
         closing_.clear();
         app_.reset();
         dir_.reset();
@@ -439,6 +471,86 @@ private slots:
         Form1->Timer2Timer();
         QCOMPARE(Form1->Memo3->text(), after);
         QCOMPARE(Form1->Memo2.line(0), bytes(out_));
+    }
+
+    // A Steam installation: the game's screenshots are in its game folders
+
+    void aFirstStartFindsTheGamesOfASteamInstallation()
+    {
+        const vistrel::test::FakeSteam steam(bytes(dir_->filePath(QStringLiteral("steam"))));
+        const std::string home = bytes(dir_->filePath(QStringLiteral("home")));
+        steam.libraryList(home);
+        TForm2::installPathSource = [home] { return std::make_unique<vistrel::SteamLibrarySource>(home); };
+        steam.game("valve");
+        steam.game("cstrike");
+        steam.shot("valve/c1a00035.bmp", 255, 0, 0);
+        steam.shot("valve/de_dust20000.bmp", 0, 255, 0);
+        steam.shot("cstrike/de_dust20000.bmp", 0, 0, 255);
+        // The dialog finds Half-Life by itself; the user only says OK.
+        Form1->Memo2.setLine(1, "");
+        onModal_ = [](Form* form) {
+            if (form == Form2)
+                pressOnceEnabled(Form2->BitBtn1);
+            else
+                form->closeForm();
+        };
+
+        // As the splash hands over to the main window.
+        Form8->showForm();
+        Form1->showForm();
+        Form8->hideForm();
+
+        QTRY_COMPARE(Form1->Memo2.line(1), steam.str());
+        QCOMPARE(modalRuns_, std::vector<Form*>{Form2});
+        QVERIFY(messages_.calls().empty());
+        const vistrel::FileList& list = Form1->FileListBox1->files();
+        QCOMPARE(list.count(), 3);
+        QCOMPARE(list.entry(0), std::string("cstrike/de_dust20000.bmp"));
+        QCOMPARE(list.entry(1), std::string("valve/c1a00035.bmp"));
+        QCOMPARE(list.entry(2), std::string("valve/de_dust20000.bmp"));
+        QTRY_VERIFY(Form1->BitBtn4->isEnabled());
+
+        Form1->CheckBox2->setChecked(true);
+        Form1->BitBtn4->click();
+
+        QVERIFY(messages_.calls().empty());
+        // valve's picture, exported first, keeps the plain name.
+        const QString date = QStringLiteral("(7-March-2001_09-05-02)");
+        QCOMPARE(QDir(out_).entryList(QDir::Files),
+                 QStringList({"c1a00035" + date + ".jpg", "de_dust20000" + date + " (2).jpg",
+                              "de_dust20000" + date + ".jpg"}));
+        QVERIFY(jpegBgr(out_ + "/de_dust20000" + date + ".jpg")[1] > 200);
+        QVERIFY(jpegBgr(out_ + "/de_dust20000" + date + " (2).jpg")[2] > 200);
+        for (const char* game : {"valve", "cstrike"})
+            QCOMPARE(QDir(QString::fromStdString(steam.file(game))).entryList(QDir::Files),
+                     QStringList{QStringLiteral("liblist.gam")});
+        QCOMPARE(list.count(), 0);
+        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  3 Screenshots have been exported"));
+    }
+
+    void aGameScreenshotIsPreviewedAndDeletedLikeAnyOther()
+    {
+        QVERIFY(QDir(hl_).mkpath(QStringLiteral("cstrike")));
+        vistrel::test::writeFile(bytes(hl_ + QStringLiteral("/cstrike/liblist.gam")), "game \"Counter-Strike\"\n");
+        shot("cstrike/de_dust20000.bmp", 3, 2);
+        shot("crossfire0003.bmp");
+        Form1->FormActivate();
+        QCOMPARE(Form1->FileListBox1->files().entry(1), std::string("cstrike/de_dust20000.bmp"));
+
+        clickRow(1);
+
+        QVERIFY(messages_.calls().empty());
+        QCOMPARE(Form1->Image1->picture().size(), QSize(3, 2));
+        QCOMPARE(Form1->Label3->text(), QStringLiteral("de_dust20000"));
+        QCOMPARE(Form1->Label4->text(), QStringLiteral("3 x 2"));
+        QCOMPARE(Form1->Label18->text(), QStringLiteral("7. March 2001 09:05:02"));
+
+        Form1->BitBtn7->click();
+
+        QVERIFY(!QFile::exists(hl_ + QStringLiteral("/cstrike/de_dust20000.bmp")));
+        QVERIFY(QFile::exists(hl_ + QStringLiteral("/crossfire0003.bmp")));
+        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        QVERIFY(Form1->Image1->isHidden());
     }
 
     // The preview
@@ -1074,6 +1186,7 @@ private:
     std::function<void(Form*)> onModal_;
     std::set<Form*> closing_;
     std::vector<Form*> modalRuns_;
+    std::function<std::unique_ptr<vistrel::InstallPathSource>()> defaultInstallPathSource_;
 };
 
 int runMainWindowTest(int argc, char** argv)

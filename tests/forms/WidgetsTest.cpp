@@ -5,6 +5,7 @@
 #include "toolkit/Gauge.h"
 #include "toolkit/PathField.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -177,6 +178,22 @@ private slots:
         QVERIFY(rowColour(4) != highlight);
 
         QCOMPARE(clicked.count(), 0);
+    }
+
+    void anEntryWiderThanTheBoxShowsWholeAsItsTooltip()
+    {
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("cstrike")));
+        QFile(dir_->filePath(QStringLiteral("cstrike/liblist.gam"))).open(QIODevice::WriteOnly);
+        QFile(dir_->filePath(QStringLiteral("cstrike/de_dust2_long_map_name0000.bmp"))).open(QIODevice::WriteOnly);
+        box_->files().setGameFolders(true);
+        box_->files().reread();
+        // After "c.bmp": "." comes before "s".
+        QCOMPARE(box_->files().entry(3), std::string("cstrike/de_dust2_long_map_name0000.bmp"));
+
+        auto tooltipAt = [this](int row) { return box_->toolTipAt(QPoint(20, row * box_->rowHeight() + 8)); };
+        QCOMPARE(tooltipAt(3), QStringLiteral("cstrike/de_dust2_long_map_name0000.bmp"));
+        QCOMPARE(tooltipAt(0), QString()); // "a.bmp" shows whole already
+        QCOMPARE(tooltipAt(9), QString()); // no entry there
     }
 
     void heightSnapsToWholeRows()
