@@ -8,7 +8,7 @@
 #include "core/Picture.h"
 #include "core/TimeSource.h"
 #include "BmpWriter.h"
-#include "ChildWithin.h"
+#include "ChildProcess.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -181,32 +181,14 @@ struct Scene {
 // returns what fn returned (or the text of what it threw).
 std::string inChild(const std::function<std::string()>& fn)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return "fork failed";
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string report;
+    const vistrel::test::ChildRun run = vistrel::test::runInChild([&]() -> std::string {
         try {
-            report = fn();
+            return fn();
         } catch (const std::exception& e) {
-            report = std::string("unexpected ") + typeid(e).name() + ": " + e.what();
+            return std::string("unexpected ") + typeid(e).name() + ": " + e.what();
         }
-        (void)!::write(fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? report : "child crashed";
+    });
+    return run.exited ? run.report : "child crashed";
 }
 
 TEST(ConvertSelected, NamesCarryPrefixAndLocalDateWithLocaleMonthAndKeepTheShotsTime)

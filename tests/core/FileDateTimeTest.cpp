@@ -3,7 +3,7 @@
 #include "core/FileDateTime.h"
 #include "core/TimeSource.h"
 
-#include "ChildWithin.h"
+#include "ChildProcess.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

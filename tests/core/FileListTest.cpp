@@ -3,6 +3,7 @@
 #include "core/FileNameSort.h"
 #include "core/Wildcard.h"
 
+#include "ChildProcess.h"
 #include "FakeSteam.h"
 #include "TempDir.h"
 
@@ -96,37 +97,21 @@ std::vector<std::string> entriesAsUnprivilegedUser(const std::string& dir)
     if (::geteuid() != 0)
         return listing();
 
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        ADD_FAILURE() << "no pipe";
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
+    const vistrel::test::ChildRun run = vistrel::test::runInChild([&] {
         constexpr gid_t nobody = 65534;
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
             ::_exit(2);
+        std::string text;
         try {
-            std::string text;
             for (const std::string& e : listing())
                 text += e + "\n";
-            if (::write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-                ::_exit(3);
         } catch (...) {
             ::_exit(4);
         }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the listing failed: status " << status;
+        return text;
+    });
+    EXPECT_TRUE(run.exited && run.status == 0) << "the listing failed: status " << run.status;
+    const std::string& text = run.report;
     std::vector<std::string> result;
     for (std::size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
         result.push_back(text.substr(start, nl - start));
@@ -454,12 +439,7 @@ TEST(FileList, TheRootKeepsItsSlash)
     const TempDir tmp;
     tmp.write("shot.bmp", "");
     fs::create_directory(tmp.path() / "tmp");
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(fds[0]);
+    const vistrel::test::ChildRun run = vistrel::test::runInChild([&] {
         if ((::geteuid() != 0 && ::unshare(CLONE_NEWUSER) != 0) || ::chroot(tmp.str().c_str()) != 0
             || ::chdir("/") != 0)
             ::_exit(77);
@@ -477,20 +457,11 @@ TEST(FileList, TheRootKeepsItsSlash)
         } catch (const std::exception& e) {
             report = e.what();
         }
-        (void)!::write(fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        return report;
+    });
+    if (run.exited && run.status == 77)
         GTEST_SKIP() << "neither root nor allowed a user namespace: no folder of ours can be the root";
-    EXPECT_EQ(report, "/ 1 /shot.bmp /shot.bmp");
+    EXPECT_EQ(run.report, "/ 1 /shot.bmp /shot.bmp");
 }
 
 TEST(FileList, MarksFocusAndIndexChecks)

@@ -1,6 +1,7 @@
 #include "core/SettingsText.h"
 
 #include "core/Errors.h"
+#include "ChildProcess.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -64,15 +65,7 @@ struct ChildOptions {
 // or change the environment without touching the test process.
 std::string inChild(const std::function<std::string()>& fn, const ChildOptions& options = {})
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return "fork failed";
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        std::string report;
+    const vistrel::test::ChildRun run = vistrel::test::runInChild([&]() -> std::string {
         try {
             if (options.asNobody && ::geteuid() == 0) {
                 if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
@@ -89,30 +82,18 @@ std::string inChild(const std::function<std::string()>& fn, const ChildOptions& 
                 else
                     ::unsetenv(name.c_str());
             }
-            report = fn();
+            return fn();
         } catch (const vistrel::FileCreateError& e) {
-            report = std::string("FileCreateError: ") + e.what();
+            return std::string("FileCreateError: ") + e.what();
         } catch (const vistrel::StreamWriteError& e) {
-            report = std::string("StreamWriteError: ") + e.what();
+            return std::string("StreamWriteError: ") + e.what();
         } catch (const vistrel::Error& e) {
-            report = std::string("Error: ") + e.what();
+            return std::string("Error: ") + e.what();
         } catch (const std::exception& e) {
-            report = std::string("exception: ") + e.what();
+            return std::string("exception: ") + e.what();
         }
-        (void)!::write(pipeFds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status))
-        return "child crashed";
-    return report;
+    });
+    return run.exited ? run.report : "child crashed";
 }
 
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
