@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 
 namespace vistrel::ui {
 
@@ -193,15 +194,46 @@ void Form::showEvent(QShowEvent* event)
             }
         }
     }
+    // Before the window is painted and before any input reaches it.
+    followVisibility();
     QDialog::showEvent(event);
 }
 
 void Form::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
+    followVisibility();
     if (!event->spontaneous()) {
         if (Application* app = Application::instance())
             app->formHidden(this);
+    }
+}
+
+void Form::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        followVisibility();
+}
+
+void Form::pollWhileShown(QTimer& timer, std::function<void()> poll)
+{
+    polls_.push_back({&timer, std::move(poll), false});
+    followVisibility();
+}
+
+void Form::followVisibility()
+{
+    const bool seen = isVisible() && !isMinimized();
+    for (Poll& p : polls_) {
+        if (!seen && p.timer->isActive()) {
+            p.timer->stop();
+            p.paused = true;
+        } else if (seen && p.paused) {
+            p.paused = false;
+            p.poll();
+            p.timer->start();
+        }
     }
 }
 
