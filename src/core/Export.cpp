@@ -14,6 +14,14 @@
 // before its JPEG is created, so a screenshot still being written fails as
 // before and leaves no JPEG.
 //
+// Screenshots are encoded ahead on every core (EncodePipeline), but only
+// this thread creates, writes, syncs and reports files, in the order and
+// with the failures of a batch done one screenshot at a time. A picture
+// encoded ahead is used only if its file is still exactly the one the
+// worker read when its turn comes; otherwise, and wherever a worker failed,
+// the screenshot is done here as it would be without workers, so a file
+// that changes or breaks meanwhile fails, or succeeds, at the same step.
+//
 // On Linux the game writes a screenshot into a file that others can read and
 // delete meanwhile: a screenshot caught empty, or written to after its
 // export, would be deleted with its picture unfinished or still to come. A
@@ -22,6 +30,7 @@
 #include "core/Export.h"
 
 #include "core/BmpReader.h"
+#include "core/EncodePipeline.h"
 #include "core/Errors.h"
 #include "core/FileDateTime.h"
 #include "core/FileList.h"
@@ -117,6 +126,16 @@ bool syncFile(int fd)
     return true;
 }
 
+// Whether the screenshot opens now as the very file the worker read: same
+// file, size and last write. A file that has since been replaced, written,
+// cut, removed or made unreadable is read again, as it would have been now.
+bool stillOpensAs(const std::string& path, const FileStamp& shot)
+{
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st {};
+    return fd.isOpen() && ::fstat(fd.get(), &st) == 0 && FileStamp::of(st) == shot;
+}
+
 // Files written but not yet synced; a group is synced when it is full and at
 // the end of the batch. The bound keeps the open descriptors few.
 constexpr std::size_t kSyncGroup = 32;
@@ -126,14 +145,18 @@ constexpr std::size_t kSyncGroup = 32;
 // nothing big is allocated again.
 class Batch {
 public:
-    Batch(std::string outputDirectory, StatusSink& status)
+    // `sources` are the screenshots in the order they will be exported.
+    Batch(std::string outputDirectory, StatusSink& status, ProgressSink& progress, std::vector<std::string> sources)
         : outputDirectory_(std::move(outputDirectory))
         , status_(status)
+        , progress_(progress)
+        , ahead_(std::move(sources), exportWorkers())
     {
         pending_.reserve(kSyncGroup);
     }
 
-    void exportOne(const FileList& list, int index, ProgressSink& progress, const DateLocale& locale,
+    // `turn` counts the screenshots of this batch from 0, in export order.
+    void exportOne(const FileList& list, int index, std::size_t turn, const DateLocale& locale,
                    const TimeSource& time)
     {
         const std::string source = list.filePath(index);
@@ -143,17 +166,25 @@ public:
         // Wraps like the 32-bit count it is instead of overflowing.
         ExportCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(ExportCounter) + 1u);
         status_.setStatusText(exportStatusText(ExportCounter));
-        progress.addProgress(1);
+        progress_.addProgress(1);
 
-        RowSource& rows = reader_.open(source);
-        const FileStamp shot = reader_.opened();
+        const EncodePipeline::Encoded encoded = ahead_.take(turn, [this] { progress_.stillBusy(); });
+        const bool useEncoded = encoded.done && stillOpensAs(source, encoded.shot);
+        RowSource* rows = nullptr;
+        FileStamp shot;
+        if (useEncoded) {
+            shot = encoded.shot;
+        } else {
+            rows = &reader_.open(source);
+            shot = reader_.opened();
+        }
 
         std::string jpegPath = outputDirectory_ + "/" + prefix + "(" + date + ")";
         Descriptor jpeg(createJpeg(jpegPath));
 
         // A screenshot cut shorter while its rows are read fails here, and
         // its JPEG file stays empty as after an encoder failure.
-        const std::vector<std::uint8_t>& bytes = encoder_.encode(rows);
+        const std::vector<std::uint8_t>& bytes = useEncoded ? encoded.jpeg : encoder_.encode(*rows);
         reader_.close();
         if (!writeAll(jpeg.get(), bytes.data(), bytes.size()))
             failWrite(jpeg, jpegPath);
@@ -167,6 +198,7 @@ public:
 #endif
         pending_.push_back({std::move(jpeg), source, std::move(jpegPath)});
         exported_.push_back({index, shot});
+        progress_.stillBusy();
         if (pending_.size() == kSyncGroup)
             syncPending();
     }
@@ -177,6 +209,7 @@ public:
         for (Pending& p : pending_) {
             if (!syncFile(p.jpeg.get()) || !p.jpeg.close())
                 failWrite(p.jpeg, p.jpegPath);
+            progress_.stillBusy();
         }
         if (!pending_.empty())
             syncDirectory();
@@ -280,6 +313,8 @@ private:
 
     std::string outputDirectory_;
     StatusSink& status_;
+    ProgressSink& progress_;
+    EncodePipeline ahead_;
     BmpReader reader_;
     JpegEncoder encoder_;
     Descriptor directory_;
@@ -297,13 +332,19 @@ std::vector<std::string> ConvertSelected(FileList& list, const std::string& outp
 {
     std::vector<std::string> written;
     try {
-        Batch batch(outputDirectory, status);
+        std::vector<int> order;
+        std::vector<std::string> sources;
+        for (int i = list.count() - 1; i >= 0; --i) {
+            if (list.isMarked(i)) {
+                order.push_back(i);
+                sources.push_back(list.filePath(i));
+            }
+        }
+        Batch batch(outputDirectory, status, progress, std::move(sources));
         progress.setProgressMaximum(list.markedCount());
         try {
-            for (int i = list.count() - 1; i >= 0; --i) {
-                if (list.isMarked(i))
-                    batch.exportOne(list, i, progress, locale, time);
-            }
+            for (std::size_t turn = 0; turn < order.size(); ++turn)
+                batch.exportOne(list, order[turn], turn, locale, time);
         } catch (...) {
             // The screenshots done before the failure keep their files, and
             // the caller hears of them.
