@@ -14,6 +14,7 @@
 #include "forms/Unit8.h"
 #include "forms/Unit9.h"
 #include "toolkit/Application.h"
+#include "toolkit/BusyScope.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/MessageService.h"
@@ -71,6 +72,22 @@ public:
 private:
     vistrel::ui::StatusBar* bar_;
     int panel_;
+};
+
+// The gauge, and a window kept alive while the batch runs on this thread.
+class BatchProgress : public vistrel::ProgressSink {
+public:
+    explicit BatchProgress(vistrel::ui::Gauge* gauge)
+        : gauge_(gauge)
+    {
+    }
+    void setProgressMaximum(int maximum) override { gauge_->setProgressMaximum(maximum); }
+    void addProgress(int delta) override { gauge_->addProgress(delta); }
+    void stillBusy() override { busy_.pump(); }
+
+private:
+    vistrel::ui::Gauge* gauge_;
+    vistrel::ui::BusyScope busy_;
 };
 
 void showExportError(const QString& text)
@@ -134,6 +151,7 @@ TForm1::TForm1()
     Timer2.setInterval(10);
     connect(&Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     Timer2.start();
+    pollWhileShown(Timer2, [this] { Timer2Timer(); });
 
     abfOneInstance1.message = QStringLiteral("Vistrel 1.0 is already running");
     abfOneInstance1.showMessage = true;
@@ -360,8 +378,11 @@ void TForm1::exportSelected()
 {
     try {
         StatusPanel status(StatusBar1, 2);
-        vistrel::ConvertSelected(FileListBox1->files(), QFile::encodeName(Memo3->text()).toStdString(), *Gauge1,
-                                 status, dateLocale(), vistrel::systemTimeSource());
+        {
+            BatchProgress progress(Gauge1);
+            vistrel::ConvertSelected(FileListBox1->files(), QFile::encodeName(Memo3->text()).toStdString(),
+                                     progress, status, dateLocale(), vistrel::systemTimeSource());
+        }
         // Only a batch that converted every marked screenshot deletes them.
         if (CheckBox2->isChecked())
             deleteSelected();

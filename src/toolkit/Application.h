@@ -100,6 +100,9 @@ public:
 
     // Called by forms.
     void formHidden(Form* form);
+    // Called when the last BusyScope ends: an activation step held back
+    // during the command runs once the command has returned.
+    void busyEnded();
     void modalStarted(Form* form);
     void modalEnded(Form* form);
 
@@ -121,6 +124,7 @@ private:
     Form* mainForm_ = nullptr;
     Form* workingForm_ = nullptr;
     std::vector<QPointer<Form>> modalForms_;
+    QPointer<Form> heldActivation_;
     ActivationTracker tracker_;
     bool showMainForm_ = true;
     bool terminated_ = false;
