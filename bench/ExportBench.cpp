@@ -127,7 +127,8 @@ struct Folders {
 
     std::vector<std::string> convert()
     {
-        return vistrel::ConvertSelected(list, out.string(), sinks, sinks, locale, vistrel::systemTimeSource());
+        return vistrel::ConvertSelected(list, out.string(), sinks, sinks, locale, vistrel::systemTimeSource())
+            .written;
     }
 
     vistrel::test::TempDir dir;

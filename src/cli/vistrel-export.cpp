@@ -4,6 +4,8 @@
 #include "core/DateLocale.h"
 #include "core/Errors.h"
 #include "core/Export.h"
+#include "core/ExportMessage.h"
+#include "core/ExportReportMemory.h"
 #include "core/FileList.h"
 #include "core/TimeSource.h"
 
@@ -33,22 +35,23 @@ constexpr const char* kHelp =
     "named after the screenshot and the time it was taken, for example\n"
     "crossfire0003(7-March-2001_09-05-02).jpg; month names follow LC_TIME. A file\n"
     "of that name from an earlier export is replaced. The path of each JPEG file is\n"
-    "printed once the file is safely on disk.\n"
+    "printed once the file is safely on disk. A screenshot that cannot be read\n"
+    "(cut short, not a BMP picture, ...) is skipped with a line on stderr saying\n"
+    "why, and the others are exported all the same.\n"
     "\n"
-    "  --delete         delete the screenshots once all of them have been exported;\n"
-    "                   after a failure nothing is deleted, and write-protected\n"
-    "                   screenshots are always kept\n"
+    "  --delete         delete the exported screenshots; skipped and write-protected\n"
+    "                   ones are kept, and when the output side fails (folder\n"
+    "                   missing or read-only, disk full) nothing is deleted\n"
     "  --every MINUTES  export again every 1 to 60 minutes until interrupted;\n"
     "                   Ctrl+C or SIGTERM end it between two exports, and a failed\n"
-    "                   export is reported and tried again the next time\n"
+    "                   export is reported and tried again the next time. A\n"
+    "                   screenshot found cut short is taken to be still written\n"
+    "                   and only reported when it is the same at the next export;\n"
+    "                   any other skipped screenshot is reported once\n"
     "  --help           show this text\n"
     "\n"
     "Exit status: 0 when every screenshot was exported (with --every: in the last\n"
-    "export), 1 when an export failed, 2 for wrong arguments.\n";
-
-// The main window's message for a failed export, so both read the same.
-constexpr const char* kExportFailed =
-    "The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!";
+    "export), 1 when one was skipped or an export failed, 2 for wrong arguments.\n";
 
 struct Options {
     bool deleteExported = false;
@@ -176,8 +179,9 @@ private:
 };
 
 // One export: list the folder afresh, mark everything, convert, and delete
-// only when every screenshot made it.
-int exportOnce(const Options& options, TerminalReport& report)
+// what the export left marked. `repeated` is the memory of the runs of
+// --every, which keeps a screenshot the game is writing from being reported.
+int exportOnce(const Options& options, TerminalReport& report, vistrel::ExportReportMemory* repeated)
 {
     vistrel::FileList list("*.bmp");
     try {
@@ -188,12 +192,23 @@ int exportOnce(const Options& options, TerminalReport& report)
         return kExitFailed;
     }
     list.markAll(true);
+    vistrel::ExportResult result;
     try {
-        vistrel::ConvertSelected(list, options.outputDirectory, report, report,
-                                 vistrel::DateLocale::fromEnvironment(), vistrel::systemTimeSource());
+        result = vistrel::ConvertSelected(list, options.outputDirectory, report, report,
+                                          vistrel::DateLocale::fromEnvironment(), vistrel::systemTimeSource());
     } catch (const std::exception& e) {
         report.clearBar();
-        std::fprintf(stderr, "%s\n%s\n", kExportFailed, e.what());
+        std::fprintf(stderr, "vistrel-export: %s\n", e.what());
+        return kExitFailed;
+    }
+    report.clearBar();
+    const std::vector<vistrel::SkippedScreenshot> toReport =
+        repeated != nullptr ? repeated->reportRepeated(result) : result.skipped;
+    for (const vistrel::SkippedScreenshot& skipped : toReport)
+        std::fprintf(stderr, "vistrel-export: skipped %s\n", vistrel::skipLine(skipped).c_str());
+    if (result.stopped()) {
+        // The files skipped were listed above.
+        std::fputs(vistrel::exportMessage(result, {})->text.c_str(), stderr);
         return kExitFailed;
     }
     if (options.deleteExported) {
@@ -204,7 +219,7 @@ int exportOnce(const Options& options, TerminalReport& report)
             return kExitFailed;
         }
     }
-    return kExitOk;
+    return result.skipped.empty() ? kExitOk : kExitFailed;
 }
 
 // Waits until the next export is due. Returns false when SIGINT or SIGTERM
@@ -236,7 +251,7 @@ int main(int argc, char** argv)
 
     TerminalReport report(::isatty(STDERR_FILENO) == 1);
     if (options.everyMinutes == 0)
-        return exportOnce(options, report);
+        return exportOnce(options, report, nullptr);
 
     // Held back during an export and taken by the wait, so that a stop never
     // cuts an export short.
@@ -245,8 +260,9 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    vistrel::ExportReportMemory reports;
     for (;;) {
-        const int status = exportOnce(options, report);
+        const int status = exportOnce(options, report, &reports);
         if (!waitForNextRun(stopSignals, options.everyMinutes))
             return status;
     }

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include <cerrno>
 #include <climits>
@@ -36,7 +37,29 @@ constexpr const char* kNotInTable = "Bitmap uses a colour that is not in its col
 
 [[noreturn]] void fail(const char* message)
 {
-    throw InvalidBitmapError(message);
+    using Cause = InvalidBitmapError::Cause;
+    const std::string_view m = message;
+    Cause cause = Cause::Damaged;
+    if (m.ends_with("cut short"))
+        cause = Cause::CutShort;
+    else if (m == "Not a valid bitmap")
+        cause = Cause::NotBitmap;
+    throw InvalidBitmapError(message, cause);
+}
+
+// A failure of the file system rather than of the bitmap; errno says which.
+[[noreturn]] void failFile(const char* action, const std::string& path)
+{
+    const int err = errno;
+    using Cause = InvalidBitmapError::Cause;
+    throw InvalidBitmapError(action + path + ": " + std::strerror(err),
+                             err == ENOENT || err == ENOTDIR ? Cause::Gone : Cause::Unreadable, std::strerror(err));
+}
+
+[[noreturn]] void failNotRegular(const std::string& path)
+{
+    throw InvalidBitmapError("Cannot read " + path + ": not a regular file", InvalidBitmapError::Cause::Unreadable,
+                             "not a regular file");
 }
 
 std::uint16_t le16(const std::uint8_t* p)
@@ -73,6 +96,9 @@ struct Layout {
 // fields and masks can take, or all of a shorter file).
 Layout parse(const std::uint8_t* data, std::size_t size)
 {
+    // A lone "B" is how a bitmap starts, not proof that the file is none.
+    if (size == 1 && data[0] == 'B')
+        fail("Bitmap header is cut short");
     if (size < 2 || data[0] != 'B' || data[1] != 'M')
         fail("Not a valid bitmap");
     if (size < kFileHeaderSize + 4)
@@ -387,7 +413,7 @@ bool readVectors(int fd, iovec* iov, std::size_t count, off_t offset, const std:
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw InvalidBitmapError("Cannot read " + path);
+            failFile("Cannot read ", path);
         }
         if (n == 0)
             return false;
@@ -414,7 +440,7 @@ std::size_t readAt(int fd, std::uint8_t* data, std::size_t size, off_t offset, c
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw InvalidBitmapError("Cannot read " + path);
+            failFile("Cannot read ", path);
         }
         if (n == 0)
             break; // shrank since fstat: what is there decodes, or fails as cut short
@@ -695,10 +721,12 @@ void BmpReader::openRows(const std::string& path)
     // Non-blocking for the same reason as in readFile.
     r.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (r.fd < 0)
-        throw InvalidBitmapError("Cannot open " + path);
+        failFile("Cannot open ", path);
     struct stat st {};
-    if (::fstat(r.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw InvalidBitmapError("Cannot read " + path);
+    if (::fstat(r.fd, &st) != 0)
+        failFile("Cannot read ", path);
+    if (!S_ISREG(st.st_mode))
+        failNotRegular(path);
     if (st.st_size > kMaxFileSize)
         throw InvalidBitmapError("File is too large for a bitmap: " + path);
     r.stamp = FileStamp::of(st);
@@ -822,12 +850,14 @@ void BmpReader::readFile(const std::string& path, Picture& out)
     // waiting for a writer; reads of a regular file are not affected.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        throw InvalidBitmapError("Cannot open " + path);
+        failFile("Cannot open ", path);
     const Descriptor guard(fd);
 
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw InvalidBitmapError("Cannot read " + path);
+    if (::fstat(fd, &st) != 0)
+        failFile("Cannot read ", path);
+    if (!S_ISREG(st.st_mode))
+        failNotRegular(path);
     if (st.st_size > kMaxFileSize)
         throw InvalidBitmapError("File is too large for a bitmap: " + path);
     const auto size = static_cast<std::size_t>(st.st_size);

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vistrel {
 
@@ -26,10 +27,32 @@ public:
     using Error::Error;
 };
 
-// A BMP file that cannot be read or is not one we accept.
+// A BMP file that cannot be read or is not one we accept. The cause sorts
+// the fault for a report to the user, who needs to know whether the game may
+// still be writing the file or whether it will never be a picture.
 class InvalidBitmapError : public Error {
 public:
-    using Error::Error;
+    enum class Cause {
+        Damaged,   // a bitmap, but not one we can read
+        CutShort,  // shorter than its headers declare
+        NotBitmap, // does not even start like a bitmap
+        Gone,      // no file of that name any more
+        Unreadable // cannot be opened or read; systemReason says why
+    };
+
+    explicit InvalidBitmapError(const std::string& what, Cause cause = Cause::Damaged, std::string systemReason = {})
+        : Error(what)
+        , cause_(cause)
+        , systemReason_(std::move(systemReason))
+    {
+    }
+
+    Cause cause() const { return cause_; }
+    const std::string& systemReason() const { return systemReason_; }
+
+private:
+    Cause cause_;
+    std::string systemReason_;
 };
 
 // A file that cannot be created ("Datei %s kann nicht erstellt werden").

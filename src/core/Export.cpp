@@ -1,32 +1,38 @@
 // The export writes each JPEG file in place (created or truncated under its
-// final name). The caller deletes screenshots right after a successful batch,
-// so a file is only reported, and the batch only returns, once the file and
-// its folder entry are on disk. Each file's writeback starts as soon as it is
-// written and the files are synced in groups, so the disk works while the
-// next screenshot is encoded instead of the batch waiting on it file by file,
-// and one sync of the folder covers a group. A file whose bytes could not all
-// be written is cut back to zero length, the same state an encoder failure
-// leaves, so a failed screenshot never leaves a JPEG that looks finished.
+// final name). The caller deletes screenshots right after a batch, so a file
+// is only reported, and the batch only returns, once the file and its folder
+// entry are on disk. Each file's writeback starts as soon as it is written
+// and the files are synced in groups, so the disk works while the next
+// screenshot is encoded instead of the batch waiting on it file by file, and
+// one sync of the folder covers a group. A file whose bytes could not all be
+// written is cut back to zero length, so a failed screenshot never leaves a
+// JPEG that looks finished.
 //
 // A screenshot goes from its file into the encoder a band of rows at a time
 // and is never held whole: reading it first would cost a pass over all its
-// pixels and fresh memory for every batch. The file is checked completely
-// before its JPEG is created, so a screenshot still being written fails as
-// before and leaves no JPEG.
+// pixels and fresh memory for every batch. Its JPEG file is only created once
+// the whole picture is encoded, so a screenshot that turns out unreadable on
+// the way leaves no JPEG, and never empties the file of an earlier export.
 //
 // Screenshots are encoded ahead on every core (EncodePipeline), but only
 // this thread creates, writes, syncs and reports files, in the order and
 // with the failures of a batch done one screenshot at a time. A picture
 // encoded ahead is used only if its file is still exactly the one the
 // worker read when its turn comes; otherwise, and wherever a worker failed,
-// the screenshot is done here as it would be without workers, so a file
-// that changes or breaks meanwhile fails, or succeeds, at the same step.
+// the screenshot is read and encoded here in its turn as it would be
+// without workers, so a file that changes or breaks meanwhile is skipped, or
+// exported, at the same step.
+//
+// One bad screenshot must not cost the others their export: a fault of the
+// screenshot itself skips it and the batch goes on, while a fault of the
+// output side stops the batch, since every later file would meet it too.
+// Which is which is decided in one place, the loop of ConvertSelected.
 //
 // On Linux the game writes a screenshot into a file that others can read and
-// delete meanwhile: a screenshot caught empty, or written to after its
-// export, would be deleted with its picture unfinished or still to come. A
-// successful batch therefore unmarks those, and the deletion that follows
-// only ever deletes marked screenshots.
+// delete meanwhile: a screenshot caught empty or cut short is skipped, and
+// one written to after its export would be deleted with its picture
+// unfinished or still to come, so the batch unmarks those too, and the
+// deletion that follows only ever deletes marked screenshots.
 #include "core/Export.h"
 
 #include "core/BmpReader.h"
@@ -140,6 +146,33 @@ bool stillOpensAs(const std::string& path, const FileStamp& shot)
 // the end of the batch. The bound keeps the open descriptors few.
 constexpr std::size_t kSyncGroup = 32;
 
+// A screenshot read and encoded, ready for its JPEG file; or why it is skipped.
+struct Encoded {
+    int index = -1; // in the list
+    std::string source;
+    std::string jpegBase; // the JPEG file's path without ".jpg"
+    FileStamp shot;
+    const std::vector<std::uint8_t>* bytes = nullptr;
+    std::optional<SkippedScreenshot> skip;
+};
+
+SkipReason skipReasonOf(InvalidBitmapError::Cause cause)
+{
+    switch (cause) {
+    case InvalidBitmapError::Cause::CutShort:
+        return SkipReason::CutShort;
+    case InvalidBitmapError::Cause::NotBitmap:
+        return SkipReason::NotBitmap;
+    case InvalidBitmapError::Cause::Gone:
+        return SkipReason::Gone;
+    case InvalidBitmapError::Cause::Unreadable:
+        return SkipReason::Unreadable;
+    case InvalidBitmapError::Cause::Damaged:
+        break;
+    }
+    return SkipReason::Damaged;
+}
+
 // The working set of one batch. Reader and encoder keep their buffers from
 // one screenshot to the next, so once the largest screenshot has been seen
 // nothing big is allocated again.
@@ -155,55 +188,78 @@ public:
         pending_.reserve(kSyncGroup);
     }
 
+    // The screenshot's side of one export: reads the file and encodes it.
+    // Everything that can go wrong with the screenshot itself comes back as
+    // a skip; only the encoder's own failures are thrown. Touches no output.
     // `turn` counts the screenshots of this batch from 0, in export order.
-    void exportOne(const FileList& list, int index, std::size_t turn, const DateLocale& locale,
+    Encoded encode(const FileList& list, int index, std::size_t turn, const DateLocale& locale,
                    const TimeSource& time)
     {
-        const std::string source = list.filePath(index);
-        const std::string date = jpegDateText(GetFileDateTime(source, time), locale);
-        const std::string prefix = jpegPrefix(list.entry(index));
-
-        // Wraps like the 32-bit count it is instead of overflowing.
-        ExportCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(ExportCounter) + 1u);
-        status_.setStatusText(exportStatusText(ExportCounter));
-        progress_.addProgress(1);
-
-        const EncodePipeline::Encoded encoded = ahead_.take(turn, [this] { progress_.stillBusy(); });
-        const bool useEncoded = encoded.done && stillOpensAs(source, encoded.shot);
-        RowSource* rows = nullptr;
-        FileStamp shot;
-        if (useEncoded) {
-            shot = encoded.shot;
-        } else {
-            rows = &reader_.open(source);
-            shot = reader_.opened();
+        EncodePipeline::Encoded ahead = ahead_.take(turn, [this] { progress_.stillBusy(); });
+        Encoded e;
+        e.index = index;
+        e.source = list.filePath(index);
+        const auto skip = [&](SkipReason reason, std::string systemReason = {}) {
+            reader_.close();
+            e.skip = SkippedScreenshot{list.entry(index), e.source, reason, std::move(systemReason),
+                                       FileStamp::ofPath(e.source)};
+            return std::move(e);
+        };
+        try {
+            const bool useAhead = ahead.done && stillOpensAs(e.source, ahead.shot);
+            RowSource* rows = nullptr;
+            if (useAhead) {
+                e.shot = ahead.shot;
+            } else {
+                rows = &reader_.open(e.source);
+                e.shot = reader_.opened();
+            }
+            if (e.shot.size == 0)
+                return skip(SkipReason::Empty);
+            // The name's date is the one of the file that is read, even
+            // while the game is still writing to it.
+            const DateTime date = dosDateTimeFromUtc(e.shot.modifiedSeconds, time.utcOffsetAt(time.nowUtc()));
+            e.jpegBase = outputDirectory_ + "/" + jpegPrefix(list.entry(index)) + "(" + jpegDateText(date, locale) + ")";
+            if (useAhead) {
+                aheadJpeg_ = std::move(ahead.jpeg);
+                e.bytes = &aheadJpeg_;
+            } else {
+                // A screenshot cut shorter while its rows are read fails here.
+                e.bytes = &encoder_.encode(*rows);
+            }
+            reader_.close();
+        } catch (const InvalidBitmapError& err) {
+            return skip(skipReasonOf(err.cause()), err.systemReason());
+        } catch (const DateConversionError&) {
+            return skip(SkipReason::BadDate);
         }
+        return e;
+    }
 
-        std::string jpegPath = outputDirectory_ + "/" + prefix + "(" + date + ")";
+    // The output side: creates the JPEG file and writes it. Throws
+    // FileCreateError or StreamWriteError.
+    void store(Encoded& e)
+    {
+        std::string jpegPath = std::move(e.jpegBase);
         Descriptor jpeg(createJpeg(jpegPath));
-
-        // A screenshot cut shorter while its rows are read fails here, and
-        // its JPEG file stays empty as after an encoder failure.
-        const std::vector<std::uint8_t>& bytes = useEncoded ? encoded.jpeg : encoder_.encode(*rows);
-        reader_.close();
-        if (!writeAll(jpeg.get(), bytes.data(), bytes.size()))
+        if (!writeAll(jpeg.get(), e.bytes->data(), e.bytes->size()))
             failWrite(jpeg, jpegPath);
         // Exported files sort by when they were taken, not by when they were converted.
         const timespec times[2] = {{0, UTIME_OMIT},
-                                   {static_cast<time_t>(shot.modifiedSeconds), static_cast<long>(shot.modifiedNanoseconds)}};
+                                   {static_cast<time_t>(e.shot.modifiedSeconds), static_cast<long>(e.shot.modifiedNanoseconds)}};
         (void)::futimens(jpeg.get(), times);
 #ifdef SYNC_FILE_RANGE_WRITE
         // Start the disk now, so that the group's sync finds little left to do.
         (void)::sync_file_range(jpeg.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-        pending_.push_back({std::move(jpeg), source, std::move(jpegPath)});
-        exported_.push_back({index, shot});
+        pending_.push_back({std::move(jpeg), e.source, std::move(jpegPath)});
+        exported_.push_back({e.index, e.shot});
         progress_.stillBusy();
         if (pending_.size() == kSyncGroup)
             syncPending();
     }
 
-    // Makes every written file durable, then reports it.
+    // Makes every written file durable, then counts and reports it.
     void syncPending()
     {
         for (Pending& p : pending_) {
@@ -214,6 +270,9 @@ public:
         if (!pending_.empty())
             syncDirectory();
         for (Pending& p : pending_) {
+            // Wraps like the 32-bit count it is instead of overflowing.
+            ExportCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(ExportCounter) + 1u);
+            status_.setStatusText(exportStatusText(ExportCounter));
             written_.push_back(p.jpegPath);
             status_.fileExported(p.source, p.jpegPath);
         }
@@ -222,13 +281,13 @@ public:
 
     std::vector<std::string> takeWritten() { return std::move(written_); }
 
-    // Once every JPEG is on disk: unmarks each screenshot that was empty when
-    // exported, or that is no longer the file that was exported (written to,
-    // grown, cut, replaced or gone since), so that it is not deleted.
+    // Once every JPEG is on disk: unmarks each screenshot that is no longer
+    // the file that was exported (written to, grown, cut, replaced or gone
+    // since), so that it is not deleted.
     void unmarkUnsafe(FileList& list) const
     {
         for (const Exported& e : exported_) {
-            if (e.shot.size == 0 || FileStamp::ofPath(list.filePath(e.index)) != e.shot)
+            if (FileStamp::ofPath(list.filePath(e.index)) != e.shot)
                 list.mark(e.index, false);
         }
     }
@@ -315,6 +374,7 @@ private:
     StatusSink& status_;
     ProgressSink& progress_;
     EncodePipeline ahead_;
+    std::vector<std::uint8_t> aheadJpeg_; // the picture of the turn, when encoded ahead
     BmpReader reader_;
     JpegEncoder encoder_;
     Descriptor directory_;
@@ -326,11 +386,15 @@ private:
 
 } // namespace
 
-std::vector<std::string> ConvertSelected(FileList& list, const std::string& outputDirectory,
-                                         ProgressSink& progress, StatusSink& status,
-                                         const DateLocale& locale, const TimeSource& time)
+bool mayStillBeWritten(SkipReason reason)
 {
-    std::vector<std::string> written;
+    return reason == SkipReason::CutShort || reason == SkipReason::Empty;
+}
+
+ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory, ProgressSink& progress,
+                             StatusSink& status, const DateLocale& locale, const TimeSource& time)
+{
+    ExportResult result;
     try {
         std::vector<int> order;
         std::vector<std::string> sources;
@@ -343,26 +407,40 @@ std::vector<std::string> ConvertSelected(FileList& list, const std::string& outp
         Batch batch(outputDirectory, status, progress, std::move(sources));
         progress.setProgressMaximum(list.markedCount());
         try {
-            for (std::size_t turn = 0; turn < order.size(); ++turn)
-                batch.exportOne(list, order[turn], turn, locale, time);
+            for (std::size_t turn = 0; turn < order.size(); ++turn) {
+                const int i = order[turn];
+                progress.addProgress(1);
+                Encoded e = batch.encode(list, i, turn, locale, time);
+                if (e.skip) {
+                    list.mark(i, false);
+                    result.skipped.push_back(std::move(*e.skip));
+                    continue;
+                }
+                batch.store(e);
+            }
+            batch.syncPending();
+            batch.unmarkUnsafe(list);
         } catch (...) {
             // The screenshots done before the failure keep their files, and
-            // the caller hears of them.
+            // the caller hears of them; none of the batch is to be deleted.
             try {
                 batch.syncPending();
             } catch (const Error&) {
             }
-            throw;
+            list.markAll(false);
+            try {
+                throw;
+            } catch (const Error& e) {
+                result.failure = e.what();
+            }
         }
-        batch.syncPending();
-        batch.unmarkUnsafe(list);
-        written = batch.takeWritten();
+        result.written = batch.takeWritten();
     } catch (...) {
         progress.setProgressMaximum(0);
         throw;
     }
     progress.setProgressMaximum(0);
-    return written;
+    return result;
 }
 
 void DeleteSelectedFiles(FileList& list)

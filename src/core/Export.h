@@ -5,9 +5,11 @@
 #pragma once
 
 #include "core/DateLocale.h"
+#include "core/FileStamp.h"
 #include "core/TimeSource.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,25 +52,66 @@ extern std::int32_t ExportCounter;
 // "  <n> Screenshots have been exported".
 std::string exportStatusText(std::int32_t count);
 
+// Why a screenshot was left out of a batch. Each is a fault of that one file:
+// the batch goes on with the others.
+enum class SkipReason {
+    CutShort,  // shorter than its headers declare; the game may still be writing it
+    Empty,     // no bytes at all; the game may just have created it
+    NotBitmap, // does not start like a BMP file
+    Damaged,   // a BMP file, but not one that can be read
+    Gone,      // deleted or moved since the list was read
+    Unreadable, // cannot be opened or read; systemReason says why
+    BadDate,   // its last-write time lies outside the years 1980 to 2107
+};
+
+// True for the reasons a screenshot shows while the game is still writing it.
+bool mayStillBeWritten(SkipReason reason);
+
+struct SkippedScreenshot {
+    std::string entry; // as the list shows it
+    std::string path;
+    SkipReason reason = SkipReason::Damaged;
+    std::string systemReason; // for Unreadable
+    // The file as it was when it was tried; nullopt when there was none.
+    std::optional<FileStamp> stamp;
+};
+
+struct ExportResult {
+    // The JPEG files, each complete and on disk, in the order written.
+    std::vector<std::string> written;
+    // The screenshots left out, in the order tried.
+    std::vector<SkippedScreenshot> skipped;
+    // Empty when the batch ran to its end. Otherwise the failure that stopped
+    // it: the output side (a JPEG that cannot be created or written, the
+    // folder, the disk) or the encoder, with the file and the system's reason.
+    std::string failure;
+
+    bool stopped() const { return !failure.empty(); }
+};
+
 // Writes one JPEG file per marked entry of the list into outputDirectory,
-// from the last marked entry to the first, and returns the JPEG paths in the
-// order written. Every JPEG file is completely written and flushed to disk
-// before this returns.
+// from the last marked entry to the first. Every JPEG file is completely
+// written and flushed to disk before it is reported and before this returns.
 //
-// On success the entries left marked are exactly the screenshots that are
-// safe to delete, so the caller may delete the marked ones afterwards. An
-// entry is unmarked when its screenshot was empty when exported (on Linux a
-// screenshot the game has just created is empty for a moment), or when the
-// file under its name is no longer the one exported, looked at after every
-// JPEG is on disk: its size or last-write time changed, or it was replaced or
-// removed. Such a screenshot stays for the next export.
+// A screenshot that cannot be read (cut short, empty, not a bitmap, gone,
+// unreadable, a date out of range) is skipped: no JPEG file is created for
+// it, it is not counted, it is unmarked, and the batch goes on. A failure of
+// the output side stops the batch: the files written before it stay, the
+// failure is returned, and every mark is cleared, since a later screenshot
+// would have failed the same way and none of the batch should be deleted.
 //
-// Throws the first failure (the batch stops there; files written before it
-// stay, marks are left as they were); the progress maximum is set back to 0
-// in every case.
-std::vector<std::string> ConvertSelected(FileList& list, const std::string& outputDirectory,
-                                         ProgressSink& progress, StatusSink& status,
-                                         const DateLocale& locale, const TimeSource& time);
+// On return the entries left marked are exactly the screenshots that are
+// safe to delete, so the caller may delete the marked ones afterwards. Beside
+// the skipped ones, an entry is unmarked when the file under its name is no
+// longer the one exported, looked at after every JPEG is on disk: its size
+// or last-write time changed, or it was replaced or removed. Such a
+// screenshot stays for the next export.
+//
+// ExportCounter and the status text count the JPEG files written. The
+// progress maximum is set back to 0 in every case. Only a failure that is
+// neither (memory, for instance) is thrown.
+ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory, ProgressSink& progress,
+                             StatusSink& status, const DateLocale& locale, const TimeSource& time);
 
 // Deletes every marked screenshot file, from the last to the first; a file
 // that cannot be deleted (write-protected, gone) is skipped without a report.

@@ -2,6 +2,7 @@
 
 #include "core/BmpReader.h"
 #include "core/Export.h"
+#include "core/ExportMessage.h"
 #include "core/FileDateTime.h"
 #include "core/Picture.h"
 #include "core/PreviewText.h"
@@ -24,8 +25,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QScopeGuard>
 
 #include <limits>
+#include <optional>
 
 TForm1* Form1 = nullptr;
 
@@ -93,6 +96,12 @@ private:
 void showExportError(const QString& text)
 {
     vistrel::ui::messageService().show(QStringLiteral("Error (Invalid Output-Directory)"), text,
+                                       vistrel::ui::MessageIcon::Error, vistrel::ui::MessageButtons::Ok);
+}
+
+void showExportMessage(const vistrel::ExportMessage& message)
+{
+    vistrel::ui::messageService().show(fromBytes(message.title), fromBytes(message.text),
                                        vistrel::ui::MessageIcon::Error, vistrel::ui::MessageButtons::Ok);
 }
 
@@ -376,20 +385,28 @@ void TForm1::BitBtn3Click()
 
 void TForm1::exportSelected()
 {
+    std::optional<vistrel::ExportMessage> message;
     try {
         StatusPanel status(StatusBar1, 2);
+        vistrel::ExportResult result;
         {
             BatchProgress progress(Gauge1);
-            vistrel::ConvertSelected(FileListBox1->files(), QFile::encodeName(Memo3->text()).toStdString(),
-                                     progress, status, dateLocale(), vistrel::systemTimeSource());
+            result = vistrel::ConvertSelected(FileListBox1->files(), QFile::encodeName(Memo3->text()).toStdString(),
+                                              progress, status, dateLocale(), vistrel::systemTimeSource());
         }
-        // Only a batch that converted every marked screenshot deletes them.
-        if (CheckBox2->isChecked())
+        message = vistrel::exportMessage(result, automaticTick_ ? exportReports_.reportRepeated(result)
+                                                                : exportReports_.reportNow(result));
+        // The export leaves marked only what may go: after a stopped batch
+        // nothing, else what it wrote and what did not change since.
+        if (!result.stopped() && CheckBox2->isChecked())
             deleteSelected();
     } catch (...) {
-        showExportError(
-            QStringLiteral("The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!"));
+        message = vistrel::ExportMessage{
+            "Error (Invalid Output-Directory)",
+            "The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!"};
     }
+    if (message)
+        showExportMessage(*message);
     BitBtn3->setEnabled(true);
     BitBtn4->setEnabled(true);
     unselectAll();
@@ -398,6 +415,14 @@ void TForm1::exportSelected()
 void TForm1::BitBtn4Click()
 {
     guarded([&] { exportAll(); });
+}
+
+void TForm1::automaticExportTick()
+{
+    automaticTick_ = true;
+    const auto done = qScopeGuard([&] { automaticTick_ = false; });
+    // As a press would, also while the button is disabled.
+    BitBtn4Click();
 }
 
 void TForm1::exportAll()

@@ -10,6 +10,7 @@
 // Button7.
 #pragma once
 
+#include "core/ExportReportMemory.h"
 #include "core/SettingsText.h"
 #include "toolkit/Form.h"
 #include "toolkit/OneInstance.h"
@@ -34,6 +35,10 @@ public:
     // Where the settings file is; built anew at each use. Tests point it
     // into a folder of their own.
     static std::function<std::string()> settingsFile;
+
+    // The automatic export's tick: Export all, telling the user of a
+    // skipped screenshot by the rules for exports that repeat on their own.
+    void automaticExportTick();
 
     void FormCreate() override;
     void FormCloseQuery(bool& canClose) override;
@@ -86,6 +91,10 @@ private:
     // Step 4 of the activation: the Half-Life directory dialog, modally.
     void askForHalfLifeDirectory();
     void clearPreviewTexts();
+
+    // What the exports have told the user of skipped screenshots.
+    vistrel::ExportReportMemory exportReports_;
+    bool automaticTick_ = false;
 };
 
 extern TForm1* Form1;

@@ -120,8 +120,7 @@ void TForm5::Timer1Timer()
             return;
         exportRunning_ = true;
         const auto done = qScopeGuard([&] { exportRunning_ = false; });
-        // As a press would, also while the button is disabled.
-        Form1->BitBtn4Click();
+        Form1->automaticExportTick();
         // Out of sight the main window's state refresh sleeps; the export has
         // just changed the list, so its buttons are brought in step now, as
         // a running refresh would have done, and stay so until it is seen.

@@ -131,9 +131,6 @@ struct Folders {
     fs::path out = dir.path() / "out";
 };
 
-const std::string kFailureText =
-    "The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!";
-
 TEST(VistrelExport, ExportsEveryScreenshotAndPrintsEachJpegPath)
 {
     Folders f;
@@ -159,10 +156,12 @@ TEST(VistrelExport, DeleteRemovesExactlyTheExportedScreenshots)
     vistrel::test::writeFile((f.shots / "notes.txt").string(), "not a screenshot");
 
     const Result r = run({"--delete", f.shots.string(), f.out.string()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(linesOf(r.out).size(), 4u);
-    for (const char* prefix : {"a", "b", "kept", "new"})
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "vistrel-export: skipped new.bmp: empty: it may still be being written\n");
+    EXPECT_EQ(linesOf(r.out).size(), 3u);
+    for (const char* prefix : {"a", "b", "kept"})
         EXPECT_TRUE(fs::exists(f.jpeg(prefix))) << prefix;
+    EXPECT_FALSE(fs::exists(f.jpeg("new")));
     EXPECT_FALSE(fs::exists(f.shots / "a.bmp"));
     EXPECT_FALSE(fs::exists(f.shots / "b.BMP"));
     EXPECT_TRUE(fs::exists(f.shots / "kept.bmp"));
@@ -170,24 +169,47 @@ TEST(VistrelExport, DeleteRemovesExactlyTheExportedScreenshots)
     EXPECT_TRUE(fs::exists(f.shots / "notes.txt"));
 }
 
-TEST(VistrelExport, FailedExportDeletesNothingAndSaysWhy)
+// A bad screenshot sorted first, in the middle and last: the others are
+// exported and deleted, the bad ones stay and are named with the reason.
+TEST(VistrelExport, BadScreenshotsAreSkippedNamedAndKept)
+{
+    Folders f;
+    f.shot("0cut.bmp", "BM cut short");
+    f.shot("a.bmp");
+    f.shot("m-notes.bmp", "just some text\n");
+    f.shot("n.bmp");
+    const std::string whole = vistrel::test::makeBmp24(4, 4, std::vector<std::uint8_t>(48, 9));
+    f.shot("z-half.bmp", whole.substr(0, whole.size() - 10));
+
+    const Result r = run({"--delete", f.shots.string(), f.out.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(linesOf(r.out), (std::vector<std::string>{f.jpeg("n"), f.jpeg("a")}));
+    EXPECT_EQ(r.err, "vistrel-export: skipped z-half.bmp: cut short: it may still be being written\n"
+                     "vistrel-export: skipped m-notes.bmp: not a BMP picture\n"
+                     "vistrel-export: skipped 0cut.bmp: cut short: it may still be being written\n");
+    for (const char* name : {"0cut.bmp", "m-notes.bmp", "z-half.bmp"})
+        EXPECT_TRUE(fs::exists(f.shots / name)) << name;
+    for (const char* name : {"a.bmp", "n.bmp"})
+        EXPECT_FALSE(fs::exists(f.shots / name)) << name;
+}
+
+TEST(VistrelExport, OutputFailureDeletesNothingAndSaysWhy)
 {
     Folders f;
     f.shot("a.bmp");
     f.shot("b.bmp");
-    vistrel::test::writeFile((f.shots / "c.bmp").string(), "BM cut short");
+    f.shot("c.bmp", "text");
 
-    const Result r = run({"--delete", f.shots.string(), f.out.string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind(kFailureText + "\n", 0), 0u) << r.err;
-    EXPECT_GT(r.err.size(), kFailureText.size() + 1) << "the reason follows";
+    const Result missing = run({"--delete", f.shots.string(), (f.out / "missing").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "vistrel-export: skipped c.bmp: not a BMP picture\n"
+                           "The Screenshot(s) could not be exported! Cannot create " +
+                               (f.out / "missing" / "b(7-March-2001_09-05-02).jpg").string() +
+                               ": No such file or directory.\n"
+                               "0 JPEG files were written. No screenshot was deleted.\n");
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
         EXPECT_TRUE(fs::exists(f.shots / name)) << name;
-
-    const Result missing = run({f.shots.string(), (f.out / "missing").string()});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err.rfind(kFailureText, 0), 0u) << missing.err;
 
     const Result noShots = run({(f.shots / "missing").string(), f.out.string()});
     EXPECT_EQ(noShots.status, 1);

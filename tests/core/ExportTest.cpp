@@ -140,9 +140,22 @@ struct Scene {
         list.reread();
         list.markAll(true);
     }
-    std::vector<std::string> convert()
+    ExportResult convert() { return ConvertSelected(list, out.string(), recorder, recorder, locale, clock); }
+    std::vector<std::string> entries() const
     {
-        return ConvertSelected(list, out.string(), recorder, recorder, locale, clock);
+        std::vector<std::string> names;
+        for (int i = 0; i < list.count(); ++i)
+            names.push_back(list.entry(i));
+        return names;
+    }
+    std::vector<std::string> marked() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < list.count(); ++i) {
+            if (list.isMarked(i))
+                names.push_back(list.entry(i));
+        }
+        return names;
     }
     std::vector<std::string> outNames() const
     {
@@ -196,16 +209,6 @@ std::string inChild(const std::function<std::string()>& fn)
     return WIFEXITED(status) ? report : "child crashed";
 }
 
-std::string failureOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return typeid(e).name();
-    }
-    return "no failure";
-}
-
 TEST(ConvertSelected, NamesCarryPrefixAndLocalDateWithLocaleMonthAndKeepTheShotsTime)
 {
     struct Case {
@@ -228,7 +231,7 @@ TEST(ConvertSelected, NamesCarryPrefixAndLocalDateWithLocaleMonthAndKeepTheShots
             expected.push_back(c.jpeg);
     }
     s.listAll();
-    const std::vector<std::string> written = s.convert();
+    const std::vector<std::string> written = s.convert().written;
 
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(s.outNames(), expected);
@@ -256,22 +259,23 @@ TEST(ConvertSelected, GoesFromLastToFirstCountsAcrossBatchesAndReportsEachComple
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
         s.shot(name, noiseBmp(16, 16));
     s.listAll();
-    const std::vector<std::string> written = s.convert();
+    const std::vector<std::string> written = s.convert().written;
 
     const std::string jpeg = kShotDate + ".jpg";
     EXPECT_EQ(written, (std::vector<std::string>{(s.out / ("c" + jpeg)).string(), (s.out / ("b" + jpeg)).string(),
                                                  (s.out / ("a" + jpeg)).string()}));
-    // A file is reported once it is on disk, which may be after later ones were counted.
+    // A file is counted and reported once it is on disk, which may be after
+    // later ones were read.
     EXPECT_EQ(s.recorder.events, (std::vector<std::string>{
                                      "max 3",
+                                     "add 1",
+                                     "add 1",
+                                     "add 1",
                                      "status  1 Screenshots have been exported",
-                                     "add 1",
-                                     "status  2 Screenshots have been exported",
-                                     "add 1",
-                                     "status  3 Screenshots have been exported",
-                                     "add 1",
                                      "exported c.bmp -> c" + jpeg,
+                                     "status  2 Screenshots have been exported",
                                      "exported b.bmp -> b" + jpeg,
+                                     "status  3 Screenshots have been exported",
                                      "exported a.bmp -> a" + jpeg,
                                      "max 0",
                                  }));
@@ -284,11 +288,11 @@ TEST(ConvertSelected, GoesFromLastToFirstCountsAcrossBatchesAndReportsEachComple
     s.recorder.events.clear();
     s.list.markAll(false);
     s.list.mark(1, true);
-    EXPECT_EQ(s.convert(), std::vector<std::string>{(s.out / ("b" + jpeg)).string()});
+    EXPECT_EQ(s.convert().written, std::vector<std::string>{(s.out / ("b" + jpeg)).string()});
     EXPECT_EQ(s.recorder.events, (std::vector<std::string>{
                                      "max 1",
-                                     "status  4 Screenshots have been exported",
                                      "add 1",
+                                     "status  4 Screenshots have been exported",
                                      "exported b.bmp -> b" + jpeg,
                                      "max 0",
                                  }));
@@ -301,46 +305,48 @@ TEST(ConvertSelected, NothingMarkedWritesAndCountsNothing)
     s.shot("a.bmp", flatBmp(2, 2));
     s.listAll();
     s.list.markAll(false);
-    EXPECT_TRUE(s.convert().empty());
+    const ExportResult result = s.convert();
+    EXPECT_TRUE(result.written.empty() && result.skipped.empty() && !result.stopped());
     EXPECT_EQ(s.recorder.events, (std::vector<std::string>{"max 0", "max 0"}));
     EXPECT_TRUE(s.outNames().empty());
     EXPECT_EQ(ExportCounter, 0);
 }
 
-// a, b and c are marked; c is done first and is fine, b fails, a is never reached.
-TEST(ConvertSelected, FailureStopsTheBatchAndLeavesWhatTheTableSays)
+// a, b and c are marked; c is done first, and the output side fails at b
+// or, for a missing folder, at once.
+TEST(ConvertSelected, OutputFailureStopsTheBatchNamesItsCauseAndLeavesNothingToDelete)
 {
     const std::string bName = "b" + kShotDate + ".jpg";
     const std::string cName = "c" + kShotDate + ".jpg";
     struct Case {
         const char* what;
         std::function<void(Scene&)> arrange;
-        const std::type_info& error;
-        int counted;
+        std::string failure; // the failure's text after the output folder's path
         std::vector<std::string> outNames; // what the output folder holds afterwards
-        std::string bJpeg;                 // b's JPEG content, when one is expected
+        std::vector<std::string> skipped;
     };
-    const std::string cut = flatBmp(8, 8).substr(0, 100);
     const Case cases[] = {
-        {"missing output folder", [](Scene& s) { fs::remove(s.out); }, typeid(FileCreateError), 1, {}, ""},
+        {"missing output folder", [](Scene& s) { fs::remove(s.out); },
+         "/c" + kShotDate + ".jpg: No such file or directory", {}, {}},
         {"a file where the output folder should be",
          [](Scene& s) {
              fs::remove(s.out);
              vistrel::test::writeFile(s.out.string(), "not a folder");
          },
-         typeid(FileCreateError), 1, {}, ""},
+         "/c" + kShotDate + ".jpg: Not a directory", {}, {}},
         {"read-only JPEG of an earlier export",
          [&](Scene& s) {
              vistrel::test::writeFile((s.out / bName).string(), "earlier");
              fs::permissions(s.out / bName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          },
-         typeid(FileCreateError), 2, {bName, cName}, "earlier"},
-        {"screenshot cut short while the game writes it", [&](Scene& s) { s.shot("b.bmp", cut); },
-         typeid(InvalidBitmapError), 2, {cName}, ""},
-        {"screenshot that is no bitmap", [](Scene& s) { s.shot("b.bmp", "hello"); }, typeid(InvalidBitmapError), 2,
-         {cName}, ""},
-        {"screenshot dated before 1980", [](Scene& s) { s.shot("b.bmp", flatBmp(2, 2), utc(1979, 12, 31, 12, 0, 0)); },
-         typeid(DateConversionError), 1, {cName}, ""},
+         "/" + bName + ": the file is write-protected", {bName, cName}, {}},
+        {"a skipped screenshot before the failure",
+         [&](Scene& s) {
+             s.shot("c.bmp", "not a picture");
+             vistrel::test::writeFile((s.out / bName).string(), "earlier");
+             fs::permissions(s.out / bName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         "/" + bName + ": the file is write-protected", {bName}, {"c.bmp"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,36 +356,133 @@ TEST(ConvertSelected, FailureStopsTheBatchAndLeavesWhatTheTableSays)
         c.arrange(s);
         s.listAll();
 
-        EXPECT_EQ(failureOf([&] { s.convert(); }), c.error.name());
-        EXPECT_EQ(ExportCounter, c.counted);
-        EXPECT_EQ(s.recorder.events.front(), "max 3");
-        EXPECT_EQ(s.recorder.events.back(), "max 0");
-        EXPECT_EQ(std::count(s.recorder.events.begin(), s.recorder.events.end(), "add 1"), c.counted);
-        // c's file was finished before the failure, and the caller hears of it.
+        const ExportResult result = s.convert();
+        EXPECT_EQ(result.failure, "Cannot create " + s.out.string() + c.failure);
+        std::vector<std::string> skipped;
+        for (const SkippedScreenshot& k : result.skipped)
+            skipped.push_back(k.entry);
+        EXPECT_EQ(skipped, c.skipped);
         const bool cDone = std::find(c.outNames.begin(), c.outNames.end(), cName) != c.outNames.end();
+        EXPECT_EQ(result.written.size(), cDone ? 1u : 0u);
+        EXPECT_EQ(ExportCounter, cDone ? 1 : 0);
+        EXPECT_EQ(s.recorder.events.back(), "max 0");
+        // c's file was finished before the failure, and the caller hears of it.
         EXPECT_EQ(s.recorder.sizeWhenReported.count((s.out / cName).string()), cDone ? 1u : 0u);
         if (fs::is_directory(s.out)) {
             EXPECT_EQ(s.outNames(), c.outNames);
-            if (std::find(c.outNames.begin(), c.outNames.end(), cName) != c.outNames.end()) {
+            if (cDone) {
                 EXPECT_EQ(decodeFile(s.out / cName).width(), 4);
             }
-            if (!c.bJpeg.empty()) {
-                EXPECT_EQ(readAll(s.out / bName), c.bJpeg);
+            if (fs::exists(s.out / bName)) {
+                EXPECT_EQ(readAll(s.out / bName), "earlier");
             }
         }
-        EXPECT_EQ(s.list.count(), 3);
-        EXPECT_TRUE(fs::exists(s.shots / "a.bmp") && fs::exists(s.shots / "b.bmp") && fs::exists(s.shots / "c.bmp"));
+        // Nothing of a stopped batch is to be deleted, and nothing was.
+        EXPECT_TRUE(s.marked().empty());
+        DeleteSelectedFiles(s.list);
+        EXPECT_EQ(s.entries(), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
     }
+}
+
+// Five screenshots, one of them bad: first, in the middle or last. The bad
+// one is skipped whatever its fault; the others are exported, counted and
+// left marked for deletion as if it were not there.
+TEST(ConvertSelected, AScreenshotThatCannotBeReadIsSkippedAndTheBatchGoesOn)
+{
+    const std::string good = flatBmp(4, 4);
+    std::string damaged = good;
+    damaged[26] = 2; // two colour planes
+    struct Kind {
+        const char* what;
+        std::function<void(Scene&, const std::string& name)> make; // after the listing
+        SkipReason reason;
+    };
+    const auto write = [](std::string bytes) {
+        return [bytes](Scene& s, const std::string& name) { s.shot(name, bytes); };
+    };
+    const Kind kinds[] = {
+        {"cut short in its pixels", write(good.substr(0, good.size() - 5)), SkipReason::CutShort},
+        {"only its header written", write(good.substr(0, 54)), SkipReason::CutShort},
+        {"only its first byte written", write("B"), SkipReason::CutShort},
+        {"zero length", write(""), SkipReason::Empty},
+        {"a text file named .bmp", write("just some text\n"), SkipReason::NotBitmap},
+        {"damaged", write(damaged), SkipReason::Damaged},
+        {"dated before 1980",
+         [&](Scene& s, const std::string& name) { s.shot(name, good, utc(1979, 12, 31, 12, 0, 0)); },
+         SkipReason::BadDate},
+        {"gone since the listing", [](Scene& s, const std::string& name) { fs::remove(s.shots / name); },
+         SkipReason::Gone},
+    };
+    const std::vector<std::string> names = {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"};
+    for (const Kind& kind : kinds) {
+        for (const std::string& bad : {names.front(), names[2], names.back()}) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + bad);
+            Scene s;
+            for (const std::string& name : names)
+                s.shot(name, good);
+            s.listAll();
+            kind.make(s, bad);
+            const std::string badBytes = fs::exists(s.shots / bad) ? readAll(s.shots / bad) : "";
+
+            const ExportResult result = s.convert();
+            EXPECT_FALSE(result.stopped()) << result.failure;
+            ASSERT_EQ(result.skipped.size(), 1u);
+            EXPECT_EQ(result.skipped[0].entry, bad);
+            EXPECT_EQ(result.skipped[0].path, (s.shots / bad).string());
+            EXPECT_EQ(result.skipped[0].reason, kind.reason);
+            EXPECT_EQ(result.skipped[0].stamp.has_value(), kind.reason != SkipReason::Gone);
+
+            std::vector<std::string> expectedOut;
+            for (const std::string& name : names) {
+                if (name != bad)
+                    expectedOut.push_back(fs::path(name).stem().string() + kShotDate + ".jpg");
+            }
+            EXPECT_EQ(s.outNames(), expectedOut);
+            EXPECT_EQ(result.written.size(), 4u);
+            EXPECT_EQ(ExportCounter, 4);
+            EXPECT_EQ(s.recorder.sizeWhenReported.size(), 4u);
+            EXPECT_EQ(std::count(s.recorder.events.begin(), s.recorder.events.end(), "add 1"), 5);
+
+            DeleteSelectedFiles(s.list);
+            if (kind.reason == SkipReason::Gone) {
+                EXPECT_TRUE(s.entries().empty());
+            } else {
+                EXPECT_EQ(s.entries(), std::vector<std::string>{bad});
+                EXPECT_EQ(readAll(s.shots / bad), badBytes);
+            }
+        }
+    }
+}
+
+// The same screenshot, exported once, is caught cut short later on with the
+// same time (the game rewriting it, or a copy going on): its earlier JPEG
+// file keeps its picture.
+TEST(ConvertSelected, ASkippedScreenshotLeavesTheJpegOfAnEarlierExportAlone)
+{
+    Scene s;
+    const std::string bmp = flatBmp(6, 6);
+    s.shot("a.bmp", bmp);
+    s.listAll();
+    ASSERT_EQ(s.convert().written.size(), 1u);
+    const fs::path jpeg = s.out / ("a" + kShotDate + ".jpg");
+    const std::string before = readAll(jpeg);
+
+    s.shot("a.bmp", bmp.substr(0, bmp.size() / 2));
+    s.listAll();
+    const ExportResult result = s.convert();
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_EQ(result.skipped[0].reason, SkipReason::CutShort);
+    EXPECT_EQ(readAll(jpeg), before);
+    EXPECT_EQ(s.outNames().size(), 1u);
 }
 
 // The folders change under a running batch. JPEG files are reported once a
 // group of 32 is flushed, so with 34 screenshots s33 .. s02 are done and
 // reported before s01 is due; the change happens before the batch or at that
-// report. Whatever the change, the batch stops at s01 with the export's
-// failure, the finished JPEGs stay, s00 is never reached and no screenshot
-// that still exists is touched, so a caller that deletes only after a whole
-// batch deletes nothing.
-TEST(ConvertSelected, FoldersChangingDuringTheBatchStopItAtTheNextShot)
+// report. A screenshot that changes is skipped and s00 is still exported; an
+// output folder that goes stops the batch at s01. No screenshot that still
+// exists is touched either way.
+TEST(ConvertSelected, FoldersChangingDuringTheBatch)
 {
     constexpr int kShots = 34;
     auto shotName = [](int i) { return std::string(i < 10 ? "s0" : "s") + std::to_string(i) + ".bmp"; };
@@ -387,21 +490,20 @@ TEST(ConvertSelected, FoldersChangingDuringTheBatchStopItAtTheNextShot)
         const char* what;
         bool beforeTheBatch; // else when s02's JPEG is reported
         std::function<void(Scene&)> change;
-        const std::type_info& error;
+        std::optional<SkipReason> s01Skipped; // else the batch stops at s01
         bool s01Left;
-        bool outputLeft;
     };
     const Case cases[] = {
         {"s01 vanishes after the listing", true, [](Scene& s) { fs::remove(s.shots / "s01.bmp"); },
-         typeid(DateConversionError), false, true},
+         SkipReason::Gone, false},
         {"s01 is cut short after the listing", true, [](Scene& s) { fs::resize_file(s.shots / "s01.bmp", 100); },
-         typeid(InvalidBitmapError), true, true},
+         SkipReason::CutShort, true},
         {"s01 vanishes during the batch", false, [](Scene& s) { fs::remove(s.shots / "s01.bmp"); },
-         typeid(DateConversionError), false, true},
+         SkipReason::Gone, false},
         {"s01 is cut short during the batch", false, [](Scene& s) { fs::resize_file(s.shots / "s01.bmp", 100); },
-         typeid(InvalidBitmapError), true, true},
+         SkipReason::CutShort, true},
         {"the output folder is removed during the batch", false, [](Scene& s) { fs::remove_all(s.out); },
-         typeid(FileCreateError), true, false},
+         std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -418,20 +520,28 @@ TEST(ConvertSelected, FoldersChangingDuringTheBatchStopItAtTheNextShot)
             };
         }
 
-        EXPECT_EQ(failureOf([&] { s.convert(); }), c.error.name());
+        const ExportResult result = s.convert();
         EXPECT_EQ(s.recorder.events.back(), "max 0");
-        EXPECT_EQ(s.recorder.sizeWhenReported.size(), static_cast<std::size_t>(kShots - 2));
         EXPECT_EQ(fs::exists(s.shots / "s01.bmp"), c.s01Left);
         for (int i = 0; i < kShots; ++i) {
             if (i != 1) {
                 EXPECT_EQ(readAll(s.shots / shotName(i)), flatBmp(8, 8)) << shotName(i);
             }
         }
-        const std::vector<std::string> out = s.outNames();
-        ASSERT_EQ(out.size(), c.outputLeft ? static_cast<std::size_t>(kShots - 2) : 0u);
-        for (const std::string& name : out) {
-            EXPECT_TRUE(name.rfind("s00", 0) != 0 && name.rfind("s01", 0) != 0) << name;
-            EXPECT_EQ(decodeFile(s.out / name).width(), 8) << name;
+        if (c.s01Skipped) {
+            EXPECT_FALSE(result.stopped());
+            ASSERT_EQ(result.skipped.size(), 1u);
+            EXPECT_EQ(result.skipped[0].reason, *c.s01Skipped);
+            EXPECT_EQ(result.written.size(), static_cast<std::size_t>(kShots - 1));
+            EXPECT_EQ(s.outNames().size(), static_cast<std::size_t>(kShots - 1));
+            EXPECT_EQ(s.marked().size(), static_cast<std::size_t>(kShots - 1));
+            EXPECT_EQ(decodeFile(s.out / ("s00" + kShotDate + ".jpg")).width(), 8);
+        } else {
+            EXPECT_EQ(result.failure.rfind("Cannot create " + (s.out / "s01").string(), 0), 0u) << result.failure;
+            EXPECT_TRUE(result.skipped.empty());
+            EXPECT_EQ(result.written.size(), static_cast<std::size_t>(kShots - 2));
+            EXPECT_FALSE(fs::exists(s.out));
+            EXPECT_TRUE(s.marked().empty());
         }
     }
 }
@@ -443,7 +553,7 @@ TEST(ConvertSelected, ALongBatchReportsAndReturnsEveryFileOnce)
     for (int i = 0; i < kShots; ++i)
         s.shot("s" + std::to_string(1000 + i) + ".bmp", flatBmp(1, 1));
     s.listAll();
-    const std::vector<std::string> written = s.convert();
+    const std::vector<std::string> written = s.convert().written;
     ASSERT_EQ(written.size(), static_cast<std::size_t>(kShots));
     EXPECT_EQ(written.front(), (s.out / ("s" + std::to_string(1000 + kShots - 1) + kShotDate + ".jpg")).string());
     EXPECT_EQ(s.recorder.sizeWhenReported.size(), static_cast<std::size_t>(kShots));
@@ -462,7 +572,7 @@ TEST(ConvertSelected, ShotsOfTheSameSecondAndPrefixBothKeepTheirPicture)
     s.listAll();
     const std::string first = "shot" + kShotDate + ".jpg";
     const std::string second = "shot" + kShotDate + " (2).jpg";
-    EXPECT_EQ(s.convert(), (std::vector<std::string>{(s.out / first).string(), (s.out / second).string()}));
+    EXPECT_EQ(s.convert().written, (std::vector<std::string>{(s.out / first).string(), (s.out / second).string()}));
     EXPECT_EQ(decodeFile(s.out / first).width(), 3);  // shot.2, written first
     EXPECT_EQ(decodeFile(s.out / second).width(), 2); // shot.1
 
@@ -474,7 +584,8 @@ TEST(ConvertSelected, ShotsOfTheSameSecondAndPrefixBothKeepTheirPicture)
     EXPECT_EQ(decodeFile(s.out / second).width(), 2);
 }
 
-TEST(ConvertSelected, EmptyPicturesGiveEmptyFilesAndThinOnesExportNormally)
+// A bitmap without pixels is a whole file, not one still being written.
+TEST(ConvertSelected, PicturesWithoutPixelsGiveEmptyFilesAndThinOnesExportNormally)
 {
     struct Case {
         const char* entry;
@@ -483,7 +594,6 @@ TEST(ConvertSelected, EmptyPicturesGiveEmptyFilesAndThinOnesExportNormally)
         int height;
     };
     const Case cases[] = {
-        {"zero-length.bmp", "", 0, 0},
         {"zero-width.bmp", flatBmp(0, 5), 0, 0},
         {"one-row.bmp", flatBmp(17, 1), 17, 1},
         {"one-column.bmp", flatBmp(1, 9), 1, 9},
@@ -492,8 +602,8 @@ TEST(ConvertSelected, EmptyPicturesGiveEmptyFilesAndThinOnesExportNormally)
     for (const Case& c : cases)
         s.shot(c.entry, c.bmp);
     s.listAll();
-    s.convert();
-    EXPECT_EQ(ExportCounter, 4);
+    EXPECT_EQ(s.convert().written.size(), std::size(cases));
+    EXPECT_EQ(ExportCounter, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         const fs::path jpeg = s.out / (fs::path(c.entry).stem().string() + kShotDate + ".jpg");
@@ -518,10 +628,11 @@ TEST(ConvertSelected, FullDiskFailsAndLeavesNoFinishedLookingJpeg)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        return failureOf([&] { s.convert(); });
+        const ExportResult result = s.convert();
+        return result.failure + " " + std::to_string(ExportCounter);
     });
-    EXPECT_EQ(report, typeid(StreamWriteError).name());
     const fs::path b = s.out / ("b" + kShotDate + ".jpg");
+    EXPECT_EQ(report, "Cannot write " + b.string() + ": File too large 1");
     ASSERT_TRUE(fs::exists(b));
     EXPECT_EQ(fs::file_size(b), 0u);
     EXPECT_EQ(decodeFile(s.out / ("c" + kShotDate + ".jpg")).width(), 1);
@@ -530,7 +641,7 @@ TEST(ConvertSelected, FullDiskFailsAndLeavesNoFinishedLookingJpeg)
 // A picture as wide as the reader allows makes libjpeg take about a megabyte
 // of row buffers; an address-space limit that leaves less than that once the
 // picture is read makes the encoder itself fail.
-TEST(ConvertSelected, EncoderFailureLeavesAnEmptyFileAndCounts)
+TEST(ConvertSelected, EncoderFailureStopsTheBatchBeforeItsFileIsCreated)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
@@ -560,18 +671,17 @@ TEST(ConvertSelected, EncoderFailureLeavesAnEmptyFileAndCounts)
         const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + picture + (256 << 10);
         const rlimit as{limit, limit};
         ::setrlimit(RLIMIT_AS, &as);
-        const std::string failure = failureOf([&] { s.convert(); });
-        return failure + " " + std::to_string(ExportCounter);
+        const ExportResult result = s.convert();
+        return result.failure.substr(0, 13) + " " + std::to_string(result.skipped.size()) + " " +
+               std::to_string(ExportCounter);
     });
-    EXPECT_EQ(report, std::string(typeid(EncoderError).name()) + " 1");
-    const fs::path jpeg = s.out / ("wide" + kShotDate + ".jpg");
-    ASSERT_TRUE(fs::exists(jpeg));
-    EXPECT_EQ(fs::file_size(jpeg), 0u);
+    EXPECT_EQ(report, "JPEG encoder: 0 0");
+    EXPECT_TRUE(s.outNames().empty());
 }
 
-// A screenshot the game has just created may still be empty, or be written
-// to after its export; deleting it would lose the picture. Such screenshots
-// come out of the export unmarked, and the deletion leaves them.
+// A screenshot may be written to after its export; deleting it would lose
+// the picture. Such screenshots come out of the export unmarked, and the
+// deletion leaves them.
 TEST(ConvertSelected, LeavesMarkedOnlyTheScreenshotsThatAreSafeToDelete)
 {
     struct Case {
@@ -583,8 +693,6 @@ TEST(ConvertSelected, LeavesMarkedOnlyTheScreenshotsThatAreSafeToDelete)
     const std::string picture = flatBmp(4, 4);
     const Case cases[] = {
         {"unchanged.bmp", picture, nullptr, true},
-        {"empty.bmp", "", nullptr, false},
-        {"empty-then-written.bmp", "", [&](const std::string& p) { vistrel::test::writeFile(p, picture); }, false},
         {"appended-to.bmp", picture,
          [](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::app) << "more"; }, false},
         {"rewritten-same-size.bmp", picture,
@@ -614,7 +722,7 @@ TEST(ConvertSelected, LeavesMarkedOnlyTheScreenshotsThatAreSafeToDelete)
             hooks[shot](shot);
     };
     s.listAll();
-    EXPECT_EQ(s.convert().size(), std::size(cases));
+    EXPECT_EQ(s.convert().written.size(), std::size(cases));
     for (int i = 0; i < s.list.count(); ++i) {
         const auto c = std::find_if(std::begin(cases), std::end(cases),
                                     [&](const Case& k) { return s.list.entry(i) == k.entry; });
@@ -630,9 +738,9 @@ TEST(ConvertSelected, LeavesMarkedOnlyTheScreenshotsThatAreSafeToDelete)
 // Screenshots are encoded ahead on several cores, yet everything a batch does
 // that anyone can see is what one thread doing one screenshot after another
 // does: the same files with the same bytes, created, counted and reported in
-// the same order, the same failure at the same screenshot, and after a
-// failure exactly the same files left. Each case runs without workers (the
-// reference) and with 1, 2 and 4.
+// the same order, the same screenshots skipped, the same failure at the same
+// screenshot, and after a failure exactly the same files left. Each case runs
+// without workers (the reference) and with 1, 2 and 4.
 TEST(ConvertSelected, AnyNumberOfWorkersDoesWhatOneThreadDoes)
 {
     struct Case {
@@ -682,6 +790,7 @@ TEST(ConvertSelected, AnyNumberOfWorkersDoesWhatOneThreadDoes)
         std::string failure;
         std::vector<std::string> events;
         std::vector<std::string> written;
+        std::vector<std::string> skipped;
         std::map<std::string, std::string> files; // output folder: name -> bytes
         std::string marks;
         std::int32_t counted = 0;
@@ -702,10 +811,16 @@ TEST(ConvertSelected, AnyNumberOfWorkersDoesWhatOneThreadDoes)
             if (c.onExported)
                 s.recorder.onExported = [&](const std::string& shot) { c.onExported(s, shot); };
             Outcome o;
-            o.failure = failureOf([&] {
-                for (const std::string& path : s.convert())
-                    o.written.push_back(fs::path(path).filename().string());
-            });
+            const ExportResult result = s.convert();
+            // Texts name files below this run's own folder.
+            const std::string here = s.dir.path().string();
+            o.failure = result.failure;
+            if (const auto at = o.failure.find(here); at != std::string::npos)
+                o.failure.replace(at, here.size(), "<dir>");
+            for (const std::string& path : result.written)
+                o.written.push_back(fs::path(path).filename().string());
+            for (const SkippedScreenshot& skipped : result.skipped)
+                o.skipped.push_back(skipped.entry + " " + std::to_string(static_cast<int>(skipped.reason)));
             o.events = s.recorder.events;
             for (const std::string& n : s.outNames())
                 o.files[n] = readAll(s.out / n);
@@ -721,6 +836,7 @@ TEST(ConvertSelected, AnyNumberOfWorkersDoesWhatOneThreadDoes)
             EXPECT_EQ(outcomes[k].failure, outcomes[0].failure);
             EXPECT_EQ(outcomes[k].events, outcomes[0].events);
             EXPECT_EQ(outcomes[k].written, outcomes[0].written);
+            EXPECT_EQ(outcomes[k].skipped, outcomes[0].skipped);
             EXPECT_EQ(outcomes[k].files, outcomes[0].files);
             EXPECT_EQ(outcomes[k].marks, outcomes[0].marks);
             EXPECT_EQ(outcomes[k].counted, outcomes[0].counted);

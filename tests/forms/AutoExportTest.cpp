@@ -87,6 +87,8 @@ private slots:
     {
         setMessageService(&messages_);
         messages_.clear();
+        // A hook of an earlier test would reach into its finished frame.
+        messages_.setWhileOpen({});
         dir_ = std::make_unique<QTemporaryDir>();
         QDir(dir_->path()).mkdir(QStringLiteral("out"));
         QDir(dir_->path()).mkdir(QStringLiteral("hl"));
@@ -477,12 +479,69 @@ private slots:
         QCOMPARE(nested, 0);
         for (const auto& box : messages_.calls()) {
             QCOMPARE(box.title, QStringLiteral("Error (Invalid Output-Directory)"));
-            QCOMPARE(box.text, QStringLiteral("The Screenshot(s) could not be exported! "
-                                              "The Output-folder does not exist or is invalid!"));
+            QVERIFY2(box.text.startsWith(QStringLiteral("The Screenshot(s) could not be exported! Cannot create ")),
+                     qPrintable(box.text));
         }
         QVERIFY(Form5->Timer1->isActive());
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("hl/crossfire0001.bmp"))));
         verifyInTray(true);
+    }
+
+    // Ticks meet a screenshot the game is writing, one it left cut short and
+    // a text file named .bmp, beside good ones. The good ones go at the first
+    // tick; the text file is reported at once, the one left cut short at the
+    // second tick, the one still growing never; then no tick says more.
+    void ticksReportEachBadScreenshotOnceAndNeverOneBeingWritten()
+    {
+        const std::string whole = vistrel::test::makeBmp24(4, 4, std::vector<std::uint8_t>(48, 9));
+        const auto write = [&](const QString& name, const std::string& bytes) {
+            vistrel::test::writeFile(QFile::encodeName(dir_->filePath(QStringLiteral("hl/") + name)).toStdString(),
+                                     bytes);
+        };
+        writeScreenshot(QStringLiteral("crossfire0001.bmp"));
+        write(QStringLiteral("crossfire0002.bmp"), whole.substr(0, 60));
+        write(QStringLiteral("crossfire0003.bmp"), whole.substr(0, 54));
+        write(QStringLiteral("notes.bmp"), "just some text\n");
+        writeScreenshot(QStringLiteral("stopwatch0001.bmp"));
+        start(true);
+        activate(1);
+
+        Form5->Timer1Timer();
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        QCOMPARE(messages_.calls().back().title, QStringLiteral("Error (Screenshot skipped)"));
+        QCOMPARE(messages_.calls().back().text,
+                 QStringLiteral("These Screenshot(s) could not be exported and were left as they are:\n"
+                                "notes.bmp: not a BMP picture\n"
+                                "\n"
+                                "2 JPEG files were written."));
+        QCOMPARE(QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), 2);
+
+        // The game writes on at crossfire0003; crossfire0002 stays as it was.
+        write(QStringLiteral("crossfire0003.bmp"), whole.substr(0, 80));
+        Form5->Timer1Timer();
+        QCOMPARE(messages_.calls().size(), size_t(2));
+        QCOMPARE(messages_.calls().back().text,
+                 QStringLiteral("These Screenshot(s) could not be exported and were left as they are:\n"
+                                "crossfire0002.bmp: cut short: it may still be being written\n"
+                                "\n"
+                                "0 JPEG files were written."));
+
+        for (const std::size_t size : {90u, 100u}) {
+            write(QStringLiteral("crossfire0003.bmp"), whole.substr(0, size));
+            Form5->Timer1Timer();
+        }
+        QCOMPARE(messages_.calls().size(), size_t(2));
+        QCOMPARE(QDir(dir_->filePath(QStringLiteral("hl"))).entryList(QDir::Files),
+                 QStringList({"crossfire0002.bmp", "crossfire0003.bmp", "notes.bmp"}));
+
+        // Finished at last: exported and deleted without a word.
+        write(QStringLiteral("crossfire0003.bmp"), whole);
+        Form5->Timer1Timer();
+        QCOMPARE(messages_.calls().size(), size_t(2));
+        QCOMPARE(QDir(dir_->filePath(QStringLiteral("hl"))).entryList(QDir::Files),
+                 QStringList({"crossfire0002.bmp", "notes.bmp"}));
+        QCOMPARE(QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), 3);
+        QVERIFY(Form5->Timer1->isActive());
     }
 
 private:

@@ -498,23 +498,12 @@ private slots:
         QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  1 Screenshots have been exported"));
     }
 
-    void aFailedExportShowsItsBoxAndDeletesNothing_data()
-    {
-        QTest::addColumn<bool>("outputMissing");
-        QTest::addColumn<QString>("counted");
-        QTest::newRow("output folder missing") << true << "  1 Screenshots have been exported";
-        // The last entry is exported first; the broken one stops the batch.
-        QTest::newRow("a broken screenshot") << false << "  2 Screenshots have been exported";
-    }
     void aFailedExportShowsItsBoxAndDeletesNothing()
     {
-        QFETCH(bool, outputMissing);
-        QFETCH(QString, counted);
         shot("a.bmp");
-        vistrel::test::writeFile(bytes(hl_ + QStringLiteral("/b.bmp")), outputMissing ? bmpBytes(2, 2) : "BM broken");
+        shot("b.bmp");
         shot("c.bmp");
-        if (outputMissing)
-            Form1->Memo2.setLine(0, bytes(dir_->filePath(QStringLiteral("gone"))));
+        Form1->Memo2.setLine(0, bytes(dir_->filePath(QStringLiteral("gone"))));
         messages_.queueAnswer(MessageAnswer::No);
         Form1->FormActivate();
         messages_.clear();
@@ -526,15 +515,54 @@ private slots:
         QCOMPARE(messages_.calls().size(), size_t(1));
         const auto& box = messages_.calls().front();
         QCOMPARE(box.title, QStringLiteral("Error (Invalid Output-Directory)"));
-        QCOMPARE(box.text,
-                 QStringLiteral("The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!"));
+        // The last entry is the first to need the folder.
+        QVERIFY2(box.text.startsWith(QStringLiteral("The Screenshot(s) could not be exported! Cannot create ") +
+                                     dir_->filePath(QStringLiteral("gone/c("))),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(QStringLiteral(".jpg: No such file or directory.\n"
+                                                  "0 JPEG files were written. No screenshot was deleted.\n")),
+                 qPrintable(box.text));
         QCOMPARE(box.icon, MessageIcon::Error);
         QCOMPARE(box.buttons, MessageButtons::Ok);
         QCOMPARE(QDir(hl_).entryList(QDir::Files), QStringList({"a.bmp", "b.bmp", "c.bmp"}));
-        QCOMPARE(Form1->StatusBar1->panelText(2), counted);
+        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  0 Screenshots have been exported"));
         QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("..."));
         QVERIFY(Form1->BitBtn4->isEnabled());
         QCOMPARE(Form1->Gauge1->percent(), 0);
+    }
+
+    // A bad screenshot first, in the middle and last among good ones: the
+    // good ones are exported and deleted, the bad ones stay, and one box
+    // names them. The status bar counts the JPEG files written.
+    void badScreenshotsAreSkippedAndNamed()
+    {
+        vistrel::test::writeFile(bytes(hl_ + QStringLiteral("/a-cut.bmp")), "BM broken");
+        shot("b.bmp");
+        vistrel::test::writeFile(bytes(hl_ + QStringLiteral("/m-notes.bmp")), "just some text\n");
+        shot("n.bmp");
+        vistrel::test::writeFile(bytes(hl_ + QStringLiteral("/z-empty.bmp")), "");
+        messages_.queueAnswer(MessageAnswer::No);
+        Form1->FormActivate();
+        messages_.clear();
+        Form1->CheckBox2->setChecked(true);
+
+        Form1->BitBtn4->click();
+
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        const auto& box = messages_.calls().front();
+        QCOMPARE(box.title, QStringLiteral("Error (Screenshot skipped)"));
+        QCOMPARE(box.text, QStringLiteral("These Screenshot(s) could not be exported and were left as they are:\n"
+                                          "z-empty.bmp: empty: it may still be being written\n"
+                                          "m-notes.bmp: not a BMP picture\n"
+                                          "a-cut.bmp: cut short: it may still be being written\n"
+                                          "\n"
+                                          "2 JPEG files were written."));
+        QCOMPARE(box.icon, MessageIcon::Error);
+        QCOMPARE(QDir(hl_).entryList(QDir::Files), QStringList({"a-cut.bmp", "m-notes.bmp", "z-empty.bmp"}));
+        QCOMPARE(QDir(out_).entryList(QDir::Files).size(), 2);
+        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  2 Screenshots have been exported"));
+        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("..."));
+        QVERIFY(Form1->BitBtn4->isEnabled());
     }
 
     void exportAllWithDeleteTakesExactlyTheExportedScreenshots()

@@ -1,0 +1,73 @@
+#include "core/ExportMessage.h"
+
+namespace vistrel {
+
+namespace {
+
+// Names listed in the box before the rest is only counted, so that the box
+// stays on the screen however many screenshots were skipped.
+constexpr std::size_t kNamesShown = 5;
+
+std::string skipList(const std::vector<SkippedScreenshot>& skipped)
+{
+    std::string text;
+    for (std::size_t i = 0; i < skipped.size() && i < kNamesShown; ++i)
+        text += skipLine(skipped[i]) + "\n";
+    if (skipped.size() > kNamesShown)
+        text += "and " + std::to_string(skipped.size() - kNamesShown) + " more\n";
+    return text;
+}
+
+std::string writtenSentence(std::size_t written)
+{
+    if (written == 1)
+        return "1 JPEG file was written.";
+    return std::to_string(written) + " JPEG files were written.";
+}
+
+} // namespace
+
+std::string skipReasonText(const SkippedScreenshot& skipped)
+{
+    switch (skipped.reason) {
+    case SkipReason::CutShort:
+        return "cut short: it may still be being written";
+    case SkipReason::Empty:
+        return "empty: it may still be being written";
+    case SkipReason::NotBitmap:
+        return "not a BMP picture";
+    case SkipReason::Damaged:
+        return "damaged, or a kind of BMP picture that cannot be read";
+    case SkipReason::Gone:
+        return "gone: it was deleted or moved";
+    case SkipReason::Unreadable:
+        return "cannot be read: " + (skipped.systemReason.empty() ? std::string("unknown reason") : skipped.systemReason);
+    case SkipReason::BadDate:
+        return "its date lies outside the years 1980 to 2107";
+    }
+    return "cannot be read";
+}
+
+std::string skipLine(const SkippedScreenshot& skipped)
+{
+    return skipped.entry + ": " + skipReasonText(skipped);
+}
+
+std::optional<ExportMessage> exportMessage(const ExportResult& result,
+                                           const std::vector<SkippedScreenshot>& toReport)
+{
+    if (result.stopped()) {
+        std::string text = "The Screenshot(s) could not be exported! " + result.failure + ".\n";
+        text += writtenSentence(result.written.size()) + " No screenshot was deleted.\n";
+        if (!toReport.empty())
+            text += "\nSkipped before that:\n" + skipList(toReport);
+        return ExportMessage{"Error (Invalid Output-Directory)", text};
+    }
+    if (toReport.empty())
+        return std::nullopt;
+    std::string text = "These Screenshot(s) could not be exported and were left as they are:\n" + skipList(toReport);
+    text += "\n" + writtenSentence(result.written.size());
+    return ExportMessage{"Error (Screenshot skipped)", text};
+}
+
+} // namespace vistrel

@@ -1,0 +1,33 @@
+// What the user is told after an export that did not simply work: the window
+// shows it in a message box, and the command line prints the same lines.
+#pragma once
+
+#include "core/Export.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vistrel {
+
+struct ExportMessage {
+    std::string title;
+    std::string text;
+};
+
+// Why the screenshot was skipped, in the user's words, e.g.
+// "cut short: it may still be being written".
+std::string skipReasonText(const SkippedScreenshot& skipped);
+
+// "crossfire0003.bmp: cut short: it may still be being written".
+std::string skipLine(const SkippedScreenshot& skipped);
+
+// The message box after a batch, or nullopt when there is nothing to say: the
+// batch ran to its end and none of `toReport` (the skipped screenshots the
+// user is to hear of now, which may be fewer than the batch skipped) is left.
+// A batch stopped on the output side keeps the old title and first sentence,
+// then gives the failure and what was written before it.
+std::optional<ExportMessage> exportMessage(const ExportResult& result,
+                                           const std::vector<SkippedScreenshot>& toReport);
+
+} // namespace vistrel

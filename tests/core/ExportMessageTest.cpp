@@ -1,0 +1,101 @@
+#include "core/ExportMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace vistrel;
+
+namespace {
+
+SkippedScreenshot skip(const std::string& entry, SkipReason reason, const std::string& systemReason = {})
+{
+    return {entry, "/hl/" + entry, reason, systemReason, FileStamp{}};
+}
+
+ExportResult writing(std::size_t count)
+{
+    ExportResult r;
+    r.written.assign(count, "/out/x.jpg");
+    return r;
+}
+
+TEST(ExportMessage, SaysWhyEachScreenshotWasSkippedInPlainWords)
+{
+    const struct {
+        SkippedScreenshot skipped;
+        const char* line;
+    } cases[] = {
+        {skip("a.bmp", SkipReason::CutShort), "a.bmp: cut short: it may still be being written"},
+        {skip("b.bmp", SkipReason::Empty), "b.bmp: empty: it may still be being written"},
+        {skip("c.bmp", SkipReason::NotBitmap), "c.bmp: not a BMP picture"},
+        {skip("d.bmp", SkipReason::Damaged), "d.bmp: damaged, or a kind of BMP picture that cannot be read"},
+        {skip("cstrike/e.bmp", SkipReason::Gone), "cstrike/e.bmp: gone: it was deleted or moved"},
+        {skip("f.bmp", SkipReason::Unreadable, "Permission denied"), "f.bmp: cannot be read: Permission denied"},
+        {skip("g.bmp", SkipReason::BadDate), "g.bmp: its date lies outside the years 1980 to 2107"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(skipLine(c.skipped), c.line);
+}
+
+TEST(ExportMessage, NothingToSayAfterABatchThatWorkedOrWhoseSkipsAreNotToBeReported)
+{
+    EXPECT_FALSE(exportMessage(writing(3), {}).has_value());
+    ExportResult r = writing(0);
+    r.skipped = {skip("a.bmp", SkipReason::CutShort)};
+    EXPECT_FALSE(exportMessage(r, {}).has_value());
+}
+
+TEST(ExportMessage, SkippedScreenshotsAreNamedUpToAHandfulThenCounted)
+{
+    ExportResult r = writing(1);
+    r.skipped = {skip("a.bmp", SkipReason::CutShort), skip("b.bmp", SkipReason::NotBitmap)};
+    auto m = exportMessage(r, r.skipped);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->title, "Error (Screenshot skipped)");
+    EXPECT_EQ(m->text, "These Screenshot(s) could not be exported and were left as they are:\n"
+                       "a.bmp: cut short: it may still be being written\n"
+                       "b.bmp: not a BMP picture\n"
+                       "\n"
+                       "1 JPEG file was written.");
+
+    r = writing(0);
+    for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp", "6.bmp", "7.bmp"})
+        r.skipped.push_back(skip(name, SkipReason::NotBitmap));
+    m = exportMessage(r, r.skipped);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text, "These Screenshot(s) could not be exported and were left as they are:\n"
+                       "1.bmp: not a BMP picture\n"
+                       "2.bmp: not a BMP picture\n"
+                       "3.bmp: not a BMP picture\n"
+                       "4.bmp: not a BMP picture\n"
+                       "5.bmp: not a BMP picture\n"
+                       "and 2 more\n"
+                       "\n"
+                       "0 JPEG files were written.");
+}
+
+TEST(ExportMessage, AStoppedBatchKeepsTheOldTitleAndNamesTheSystemsReason)
+{
+    ExportResult r = writing(2);
+    r.failure = "Cannot create /out/c(7-March-2001_09-05-02).jpg: No space left on device";
+    auto m = exportMessage(r, {});
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->title, "Error (Invalid Output-Directory)");
+    EXPECT_EQ(m->text, "The Screenshot(s) could not be exported! Cannot create /out/c(7-March-2001_09-05-02).jpg: "
+                       "No space left on device.\n"
+                       "2 JPEG files were written. No screenshot was deleted.\n");
+
+    r.skipped = {skip("a.bmp", SkipReason::NotBitmap)};
+    m = exportMessage(r, r.skipped);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text, "The Screenshot(s) could not be exported! Cannot create /out/c(7-March-2001_09-05-02).jpg: "
+                       "No space left on device.\n"
+                       "2 JPEG files were written. No screenshot was deleted.\n"
+                       "\n"
+                       "Skipped before that:\n"
+                       "a.bmp: not a BMP picture\n");
+}
+
+} // namespace
