@@ -340,7 +340,8 @@ struct DistinctShots {
         list.markAll(true);
         NullSinks sinks;
         return vistrel::ConvertSelected(list, out.string(), sinks, sinks, vistrel::DateLocale::english(),
-                                        vistrel::systemTimeSource());
+                                        vistrel::systemTimeSource())
+            .written;
     }
 
     vistrel::test::TempDir dir;
