@@ -46,7 +46,7 @@ public:
     }
 };
 
-// Screenshots exported since the main window was last activated.
+// JPEG files written since the main window was last activated.
 extern std::int32_t ExportCounter;
 
 // "  <n> Screenshots have been exported".
