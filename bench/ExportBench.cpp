@@ -18,9 +18,10 @@
 //   BM_BareEncode200            200 encodes of the same pixels
 //   BM_ExportPeakMemory         growth of the resident set while one 3840x2160
 //                               screenshot is exported, measured in a child
-//   BM_DistinctBatch200/workers/bpp
+//   BM_DistinctBatch200/workers/bpp/sync
 //                               one ConvertSelected of 200 distinct 1920x1080
-//                               screenshots, every file synced as always;
+//                               screenshots, every file synced as always
+//                               (sync:0 skips fsync, as the NoSync ones);
 //                               workers -1: none (the batch on one thread, as
 //                               before workers), 0: one per usable core
 //   BM_BareEncode200Of/bpp      200 single-thread encodes of the pixels those
@@ -361,12 +362,14 @@ void BM_DistinctBatch200(benchmark::State& state)
 {
     DistinctShots& shots = distinctShots(static_cast<int>(state.range(1)));
     vistrel::EncodeWorkers = static_cast<int>(state.range(0));
+    gSkipFsync = state.range(2) == 0;
     for (auto _ : state) {
         if (shots.convert().size() != kBatch)
             state.SkipWithError("not every screenshot was exported");
     }
     state.counters["workers"] = vistrel::exportWorkers();
     vistrel::EncodeWorkers = 0;
+    gSkipFsync = false;
 }
 
 void BM_BareEncode200Of(benchmark::State& state)
@@ -443,8 +446,10 @@ BENCHMARK(BM_WholeExportBatch200NoSync)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_ExportPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareEncode200Of)->Arg(24)->Arg(8)->ArgName("bpp")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DistinctBatch200)
-    ->ArgsProduct({{-1, 1, 0}, {24, 8}})
-    ->ArgNames({"workers", "bpp"})
+    ->ArgsProduct({{-1, 1, 0}, {24, 8}, {1}})
+    ->Args({-1, 24, 0})
+    ->Args({0, 24, 0})
+    ->ArgNames({"workers", "bpp", "sync"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
