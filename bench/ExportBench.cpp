@@ -421,9 +421,9 @@ void BM_BatchPeakMemory(benchmark::State& state)
     state.counters["growth_MB"] = static_cast<double>(growthKb) / 1024;
     state.counters["workers"] = workers;
     // Per worker a band of rows, the encoder's working memory and its output
-    // buffer, plus a JPEG stream per picture waiting: about 4 MB each at
-    // 1920x1080, against the 6 MB of one whole picture.
-    state.counters["limit_MB"] = 8 + 4.0 * (workers + 2);
+    // buffer, about 4 MB at 1920x1080, and 1 MB for each JPEG stream that
+    // may wait; one whole picture is 6 MB.
+    state.counters["limit_MB"] = 8 + 4.0 * workers + 1.0 * vistrel::EncodePipeline::kWaitingResults;
 }
 
 void sizes(benchmark::internal::Benchmark* b)

@@ -47,10 +47,6 @@ int exportWorkers()
 
 namespace {
 
-// Each worker's screenshot plus two finished ones waiting: enough that a
-// worker rarely waits for the caller to take a result, and a few pictures'
-// JPEG streams at most.
-constexpr std::size_t kWaitingResults = 2;
 
 constexpr auto kWaitingHookInterval = std::chrono::milliseconds(40);
 

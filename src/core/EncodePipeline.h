@@ -14,6 +14,7 @@
 #include "core/FileStamp.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,12 @@ public:
         // The complete JPEG stream; empty for a picture without pixels.
         std::vector<std::uint8_t> jpeg;
     };
+
+    // Finished results that may wait for the caller, beside the one each
+    // worker is encoding: enough that the workers go on while the caller
+    // syncs a group of files, and only JPEG streams (about half a megabyte
+    // each at 1920x1080), far less than one whole picture.
+    static constexpr std::size_t kWaitingResults = 6;
 
     // Starts encoding `paths` in their order, with `workers` threads (fewer
     // when the system will not start more; none at all leaves every

@@ -117,7 +117,7 @@ TEST(EncodePipeline, WorksOnlyAFewScreenshotsAhead)
 {
     TempDir dir;
     std::vector<std::string> paths;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 30; ++i) {
         paths.push_back((dir.path() / ("s" + std::to_string(i) + ".bmp")).string());
         vistrel::test::writeFile(paths.back(), noiseBmp(16, 16, static_cast<std::uint32_t>(i)));
     }
