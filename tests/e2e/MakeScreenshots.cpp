@@ -1,5 +1,6 @@
-// Writes COUNT small 24-bit screenshots, shot1.bmp .. shotCOUNT.bmp, each of
-// one colour of its own, into FOLDER for the end-to-end test.
+// Writes COUNT 24-bit screenshots, shot1.bmp .. shotCOUNT.bmp, each of one
+// colour of its own, into FOLDER for the end-to-end test; 64x48 unless
+// WIDTH and HEIGHT are given.
 #include "BmpWriter.h"
 
 #include <cstdint>
@@ -10,15 +11,15 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: make_screenshots FOLDER COUNT\n";
+    if (argc != 3 && argc != 5) {
+        std::cerr << "usage: make_screenshots FOLDER COUNT [WIDTH HEIGHT]\n";
         return 2;
     }
     const std::filesystem::path folder = argv[1];
     const int count = std::stoi(argv[2]);
     std::filesystem::create_directories(folder);
-    constexpr int kWidth = 64;
-    constexpr int kHeight = 48;
+    const int kWidth = argc == 5 ? std::stoi(argv[3]) : 64;
+    const int kHeight = argc == 5 ? std::stoi(argv[4]) : 48;
     for (int i = 1; i <= count; ++i) {
         std::vector<std::uint8_t> bgr(static_cast<std::size_t>(kWidth) * kHeight * 3);
         for (std::size_t p = 0; p < bgr.size(); p += 3) {
