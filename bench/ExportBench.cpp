@@ -18,7 +18,18 @@
 //   BM_BareEncode200            200 encodes of the same pixels
 //   BM_ExportPeakMemory         growth of the resident set while one 3840x2160
 //                               screenshot is exported, measured in a child
+//   BM_DistinctBatch200/workers/bpp/sync
+//                               one ConvertSelected of 200 distinct 1920x1080
+//                               screenshots, every file synced as always
+//                               (sync:0 skips fsync, as the NoSync ones);
+//                               workers -1: none (the batch on one thread, as
+//                               before workers), 0: one per usable core
+//   BM_BareEncode200Of/bpp      200 single-thread encodes of the pixels those
+//                               screenshots decode to
+//   BM_BatchPeakMemory          growth of the resident set during the 200
+//                               distinct 24-bit screenshots' batch, in a child
 //
+// Run the batch on one core with taskset -c 0: usableCores() is then 1.
 // Goals, as ratios within one run: the whole export within 1.10x the bare
 // encode at 1920x1080 and above, 1.3x at 640x480; the palette screenshot
 // within 1.2x; the batch within 1.10x of the 200 encodes; the peak growth no
@@ -30,6 +41,7 @@
 
 #include "core/BmpReader.h"
 #include "core/DateLocale.h"
+#include "core/EncodePipeline.h"
 #include "core/Export.h"
 #include "core/FileList.h"
 #include "core/JpegEncoder.h"
@@ -39,6 +51,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -296,6 +309,123 @@ void BM_ExportPeakMemory(benchmark::State& state)
     state.counters["limit_MB"] = static_cast<double>(f.bmpBytes) / (1024 * 1024) + 8;
 }
 
+// 200 distinct screenshots: the photo-like picture with its rows turned by
+// a different count in each file, so that no two files are the same while
+// each costs the same to encode. Made once per depth and kept for the run.
+struct DistinctShots {
+    explicit DistinctShots(int bpp)
+    {
+        fs::create_directory(shots);
+        fs::create_directory(out);
+        const std::string base = screenshotBmp(1920, 1080, bpp);
+        const std::size_t offset = static_cast<std::uint8_t>(base[10]) | static_cast<std::uint8_t>(base[11]) << 8
+                                   | static_cast<std::uint8_t>(base[12]) << 16;
+        const std::size_t rowBytes = (static_cast<std::size_t>(1920) * bpp + 31) / 32 * 4;
+        for (int i = 0; i < kBatch; ++i) {
+            std::string bytes = base;
+            std::rotate(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(offset + rowBytes * static_cast<std::size_t>(i * 5)),
+                        bytes.end());
+            char text[32];
+            std::snprintf(text, sizeof text, "shot%04d.bmp", i);
+            vistrel::test::writeFile((shots / text).string(), bytes);
+        }
+        vistrel::BmpReader().readFile((shots / "shot0000.bmp").string(), first);
+    }
+
+    std::vector<std::string> convert()
+    {
+        vistrel::FileList list;
+        list.setDirectory(shots.string());
+        list.reread();
+        list.markAll(true);
+        NullSinks sinks;
+        return vistrel::ConvertSelected(list, out.string(), sinks, sinks, vistrel::DateLocale::english(),
+                                        vistrel::systemTimeSource())
+            .written;
+    }
+
+    vistrel::test::TempDir dir;
+    fs::path shots = dir.path() / "shots";
+    fs::path out = dir.path() / "out";
+    vistrel::Picture first; // the decoded pixels of one of them
+};
+
+DistinctShots& distinctShots(int bpp)
+{
+    static DistinctShots shots24(24);
+    static DistinctShots shots8(8);
+    return bpp == 8 ? shots8 : shots24;
+}
+
+void BM_DistinctBatch200(benchmark::State& state)
+{
+    DistinctShots& shots = distinctShots(static_cast<int>(state.range(1)));
+    vistrel::EncodeWorkers = static_cast<int>(state.range(0));
+    gSkipFsync = state.range(2) == 0;
+    for (auto _ : state) {
+        if (shots.convert().size() != kBatch)
+            state.SkipWithError("not every screenshot was exported");
+    }
+    state.counters["workers"] = vistrel::exportWorkers();
+    vistrel::EncodeWorkers = 0;
+    gSkipFsync = false;
+}
+
+void BM_BareEncode200Of(benchmark::State& state)
+{
+    const vistrel::Picture& picture = distinctShots(static_cast<int>(state.range(0))).first;
+    vistrel::JpegEncoder encoder;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i)
+            benchmark::DoNotOptimize(encoder.encode(picture).size());
+    }
+}
+
+// As BM_ExportPeakMemory, for the whole batch with its workers.
+void BM_BatchPeakMemory(benchmark::State& state)
+{
+    DistinctShots& shots = distinctShots(24);
+    long growthKb = -1;
+    for (auto _ : state) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            state.SkipWithError("pipe failed");
+            break;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            ::malloc_trim(0);
+            std::ofstream("/proc/self/clear_refs") << "5";
+            const long before = statusKilobytes("VmRSS:");
+            long growth = -1;
+            if (statusKilobytes("VmHWM:") <= before + 1024) {
+                shots.convert();
+                rusage usage{};
+                ::getrusage(RUSAGE_SELF, &usage);
+                growth = usage.ru_maxrss - before;
+            }
+            (void)!::write(fds[1], &growth, sizeof growth);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        if (::read(fds[0], &growthKb, sizeof growthKb) != sizeof growthKb)
+            growthKb = -1;
+        ::close(fds[0]);
+        ::waitpid(pid, nullptr, 0);
+    }
+    if (growthKb < 0)
+        state.SkipWithError("the child could not measure its peak");
+    const int workers = vistrel::exportWorkers();
+    state.counters["growth_MB"] = static_cast<double>(growthKb) / 1024;
+    state.counters["workers"] = workers;
+    // Per worker a band of rows, the encoder's working memory and its output
+    // buffer, about 4 MB at 1920x1080, and 1 MB for each JPEG stream that
+    // may wait; one whole picture is 6 MB.
+    state.counters["limit_MB"] = 8 + 4.0 * workers + 1.0 * vistrel::EncodePipeline::kWaitingResults;
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Args({640, 480})->Args({1024, 768})->Args({1920, 1080})->Args({3840, 2160});
@@ -314,3 +444,13 @@ BENCHMARK(BM_BareEncode200)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeExportBatch200)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeExportBatch200NoSync)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareEncode200Of)->Arg(24)->Arg(8)->ArgName("bpp")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DistinctBatch200)
+    ->ArgsProduct({{-1, 1, 0}, {24, 8}, {1}})
+    ->Args({-1, 24, 0})
+    ->Args({0, 24, 0})
+    ->ArgNames({"workers", "bpp", "sync"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_BatchPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

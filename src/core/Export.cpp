@@ -14,6 +14,15 @@
 // the whole picture is encoded, so a screenshot that turns out unreadable on
 // the way leaves no JPEG, and never empties the file of an earlier export.
 //
+// Screenshots are encoded ahead on every core (EncodePipeline), but only
+// this thread creates, writes, syncs and reports files, in the order and
+// with the failures of a batch done one screenshot at a time. A picture
+// encoded ahead is used only if its file is still exactly the one the
+// worker read when its turn comes; otherwise, and wherever a worker failed,
+// the screenshot is read and encoded here in its turn as it would be
+// without workers, so a file that changes or breaks meanwhile is skipped, or
+// exported, at the same step.
+//
 // One bad screenshot must not cost the others their export: a fault of the
 // screenshot itself skips it and the batch goes on, while a fault of the
 // output side stops the batch, since every later file would meet it too.
@@ -27,6 +36,7 @@
 #include "core/Export.h"
 
 #include "core/BmpReader.h"
+#include "core/EncodePipeline.h"
 #include "core/Errors.h"
 #include "core/FileDateTime.h"
 #include "core/FileList.h"
@@ -122,6 +132,16 @@ bool syncFile(int fd)
     return true;
 }
 
+// Whether the screenshot opens now as the very file the worker read: same
+// file, size and last write. A file that has since been replaced, written,
+// cut, removed or made unreadable is read again, as it would have been now.
+bool stillOpensAs(const std::string& path, const FileStamp& shot)
+{
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st {};
+    return fd.isOpen() && ::fstat(fd.get(), &st) == 0 && FileStamp::of(st) == shot;
+}
+
 // Files written but not yet synced; a group is synced when it is full and at
 // the end of the batch. The bound keeps the open descriptors few.
 constexpr std::size_t kSyncGroup = 32;
@@ -158,9 +178,12 @@ SkipReason skipReasonOf(InvalidBitmapError::Cause cause)
 // nothing big is allocated again.
 class Batch {
 public:
-    Batch(std::string outputDirectory, StatusSink& status)
+    // `sources` are the screenshots in the order they will be exported.
+    Batch(std::string outputDirectory, StatusSink& status, ProgressSink& progress, std::vector<std::string> sources)
         : outputDirectory_(std::move(outputDirectory))
         , status_(status)
+        , progress_(progress)
+        , ahead_(std::move(sources), exportWorkers())
     {
         pending_.reserve(kSyncGroup);
     }
@@ -168,8 +191,11 @@ public:
     // The screenshot's side of one export: reads the file and encodes it.
     // Everything that can go wrong with the screenshot itself comes back as
     // a skip; only the encoder's own failures are thrown. Touches no output.
-    Encoded encode(const FileList& list, int index, const DateLocale& locale, const TimeSource& time)
+    // `turn` counts the screenshots of this batch from 0, in export order.
+    Encoded encode(const FileList& list, int index, std::size_t turn, const DateLocale& locale,
+                   const TimeSource& time)
     {
+        EncodePipeline::Encoded ahead = ahead_.take(turn, [this] { progress_.stillBusy(); });
         Encoded e;
         e.index = index;
         e.source = list.filePath(index);
@@ -180,16 +206,27 @@ public:
             return std::move(e);
         };
         try {
-            RowSource& rows = reader_.open(e.source);
-            e.shot = reader_.opened();
+            const bool useAhead = ahead.done && stillOpensAs(e.source, ahead.shot);
+            RowSource* rows = nullptr;
+            if (useAhead) {
+                e.shot = ahead.shot;
+            } else {
+                rows = &reader_.open(e.source);
+                e.shot = reader_.opened();
+            }
             if (e.shot.size == 0)
                 return skip(SkipReason::Empty);
             // The name's date is the one of the file that is read, even
             // while the game is still writing to it.
             const DateTime date = dosDateTimeFromUtc(e.shot.modifiedSeconds, time.utcOffsetAt(time.nowUtc()));
             e.jpegBase = outputDirectory_ + "/" + jpegPrefix(list.entry(index)) + "(" + jpegDateText(date, locale) + ")";
-            // A screenshot cut shorter while its rows are read fails here.
-            e.bytes = &encoder_.encode(rows);
+            if (useAhead) {
+                aheadJpeg_ = std::move(ahead.jpeg);
+                e.bytes = &aheadJpeg_;
+            } else {
+                // A screenshot cut shorter while its rows are read fails here.
+                e.bytes = &encoder_.encode(*rows);
+            }
             reader_.close();
         } catch (const InvalidBitmapError& err) {
             return skip(skipReasonOf(err.cause()), err.systemReason());
@@ -217,6 +254,7 @@ public:
 #endif
         pending_.push_back({std::move(jpeg), e.source, std::move(jpegPath)});
         exported_.push_back({e.index, e.shot});
+        progress_.stillBusy();
         if (pending_.size() == kSyncGroup)
             syncPending();
     }
@@ -227,6 +265,7 @@ public:
         for (Pending& p : pending_) {
             if (!syncFile(p.jpeg.get()) || !p.jpeg.close())
                 failWrite(p.jpeg, p.jpegPath);
+            progress_.stillBusy();
         }
         if (!pending_.empty())
             syncDirectory();
@@ -333,6 +372,9 @@ private:
 
     std::string outputDirectory_;
     StatusSink& status_;
+    ProgressSink& progress_;
+    EncodePipeline ahead_;
+    std::vector<std::uint8_t> aheadJpeg_; // the picture of the turn, when encoded ahead
     BmpReader reader_;
     JpegEncoder encoder_;
     Descriptor directory_;
@@ -354,14 +396,21 @@ ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory,
 {
     ExportResult result;
     try {
-        Batch batch(outputDirectory, status);
+        std::vector<int> order;
+        std::vector<std::string> sources;
+        for (int i = list.count() - 1; i >= 0; --i) {
+            if (list.isMarked(i)) {
+                order.push_back(i);
+                sources.push_back(list.filePath(i));
+            }
+        }
+        Batch batch(outputDirectory, status, progress, std::move(sources));
         progress.setProgressMaximum(list.markedCount());
         try {
-            for (int i = list.count() - 1; i >= 0; --i) {
-                if (!list.isMarked(i))
-                    continue;
+            for (std::size_t turn = 0; turn < order.size(); ++turn) {
+                const int i = order[turn];
                 progress.addProgress(1);
-                Encoded e = batch.encode(list, i, locale, time);
+                Encoded e = batch.encode(list, i, turn, locale, time);
                 if (e.skip) {
                     list.mark(i, false);
                     result.skipped.push_back(std::move(*e.skip));

@@ -26,6 +26,11 @@ public:
     virtual void setProgressMaximum(int maximum) = 0;
     // Adds to the progress, clamped to 0..maximum.
     virtual void addProgress(int delta) = 0;
+    // Called on the batch's thread between files and, while it waits for
+    // screenshots being encoded, at least every 50 ms, so that a window can
+    // repaint and answer its window manager meanwhile. It must not change the
+    // list or start anything of the program's own.
+    virtual void stillBusy() {}
 };
 
 // The running count ("  3 Screenshots have been exported") and, for callers

@@ -1,6 +1,7 @@
 #include "forms/MainWindowTray.h"
 
 #include "toolkit/Application.h"
+#include "toolkit/BusyScope.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/Form.h"
 
@@ -165,16 +166,19 @@ bool MainWindowTray::eventFilter(QObject* watched, QEvent* event)
         return false;
     // Hiding windows or running the activation step from inside the window
     // system's state change is asking for trouble; both wait for the next
-    // round of the event loop.
+    // round of the event loop. A state change during a long export (the
+    // window manager's minimise button) waits for the export's end: only a
+    // timer is held back that long, a queued call would be refused.
+    const int later = vistrel::ui::BusyScope::active() ? 1 : 0;
     if (!wasMinimized && minimized && abfTrayIcon1->isAvailable()) {
-        QTimer::singleShot(0, window, [window] {
+        QTimer::singleShot(later, window, [window] {
             vistrel::ui::guarded([&] {
                 if (window->isMinimized() && window->isVisible() && parts().goToTray)
                     parts().goToTray();
             });
         });
     } else if (wasMinimized && !minimized && !abfTrayIcon1->isAvailable()) {
-        QTimer::singleShot(0, window, [] { ::restore(); });
+        QTimer::singleShot(later, window, [] { ::restore(); });
     }
     return false;
 }

@@ -14,6 +14,7 @@
 #include "forms/Unit8.h"
 #include "forms/Unit9.h"
 #include "toolkit/Application.h"
+#include "toolkit/BusyScope.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/MessageService.h"
@@ -71,6 +72,22 @@ public:
 private:
     vistrel::ui::StatusBar* bar_;
     int panel_;
+};
+
+// The gauge, and a window kept alive while the batch runs on this thread.
+class BatchProgress : public vistrel::ProgressSink {
+public:
+    explicit BatchProgress(vistrel::ui::Gauge* gauge)
+        : gauge_(gauge)
+    {
+    }
+    void setProgressMaximum(int maximum) override { gauge_->setProgressMaximum(maximum); }
+    void addProgress(int delta) override { gauge_->addProgress(delta); }
+    void stillBusy() override { busy_.pump(); }
+
+private:
+    vistrel::ui::Gauge* gauge_;
+    vistrel::ui::BusyScope busy_;
 };
 
 void showExportError(const QString& text)
@@ -153,6 +170,7 @@ TForm1::TForm1()
     Timer2.setInterval(10);
     connect(&Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     Timer2.start();
+    pollWhileShown(Timer2, [this] { Timer2Timer(); });
 
     abfOneInstance1.message = QStringLiteral("Vistrel 1.0 is already running");
     abfOneInstance1.showMessage = true;
@@ -417,8 +435,11 @@ void TForm1::exportSelected()
     std::optional<vistrel::ExportMessage> message;
     try {
         StatusPanel status(StatusBar1, 2);
-        const vistrel::ExportResult result =
-            vistrel::ConvertSelected(FileListBox1->files(), Memo3->path(), *Gauge1, status, dateLocale(), vistrel::systemTimeSource());
+        vistrel::ExportResult result;
+        {
+            BatchProgress progress(Gauge1);
+            result = vistrel::ConvertSelected(FileListBox1->files(), Memo3->path(), progress, status, dateLocale(), vistrel::systemTimeSource());
+        }
         message = vistrel::exportMessage(result, automaticTick_ ? exportReports_.reportRepeated(result)
                                                                 : exportReports_.reportNow(result));
         // The export leaves marked only what may go: after a stopped batch

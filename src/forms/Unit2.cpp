@@ -55,6 +55,7 @@ TForm2::TForm2()
     Timer1.setInterval(100);
     connect(&Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
     Timer1.start();
+    pollWhileShown(Timer1, [this] { Timer1Timer(); });
 }
 
 void TForm2::FormActivate()

@@ -119,5 +119,10 @@ void TForm5::Timer1Timer()
         exportRunning_ = true;
         const auto done = qScopeGuard([&] { exportRunning_ = false; });
         Form1->automaticExportTick();
+        // Out of sight the main window's state refresh sleeps; the export has
+        // just changed the list, so its buttons are brought in step now, as
+        // a running refresh would have done, and stay so until it is seen.
+        if (!Form1->isVisible() || Form1->isMinimized())
+            Form1->Timer2Timer();
     });
 }

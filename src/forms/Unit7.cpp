@@ -36,6 +36,7 @@ TForm7::TForm7()
     Timer1.setInterval(10);
     connect(&Timer1, &QTimer::timeout, this, &TForm7::Timer1Timer);
     Timer1.start();
+    pollWhileShown(Timer1, [this] { Timer1Timer(); });
 }
 
 void TForm7::FormActivate()

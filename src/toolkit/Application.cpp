@@ -293,8 +293,33 @@ void Application::onActivated(QWindow* window)
     Form* form = formOf(window);
     if (form == nullptr)
         return;
+    if (BusyScope::active()) {
+        heldActivation_ = form;
+        return;
+    }
     guarded([&] { form->FormActivate(); });
     emit formActivated(form);
+}
+
+void Application::busyEnded()
+{
+    if (heldActivation_.isNull())
+        return;
+    // After the command's handler has returned, as a focus change reported
+    // while the thread was busy would have been handled.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Form* form = heldActivation_.data();
+            heldActivation_ = nullptr;
+            if (form == nullptr || destroying_ || terminated_ || BusyScope::active())
+                return;
+            if (tracker_.activeWindow() != form->windowHandle())
+                return;
+            guarded([&] { form->FormActivate(); });
+            emit formActivated(form);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace vistrel::ui

@@ -112,6 +112,9 @@ public:
     // Called by forms.
     void formShowing(Form* form);
     void formHidden(Form* form);
+    // Called when the last BusyScope ends: an activation step held back
+    // during the command runs once the command has returned.
+    void busyEnded();
     void modalStarted(Form* form);
     void modalEnded(Form* form);
 
@@ -135,6 +138,7 @@ private:
     Form* workingForm_ = nullptr;
     std::vector<QPointer<Form>> modalForms_;
     std::function<bool()> restoreFromTray_;
+    QPointer<Form> heldActivation_;
     ActivationTracker tracker_;
     bool showMainForm_ = true;
     bool terminated_ = false;

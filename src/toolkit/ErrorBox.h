@@ -4,6 +4,8 @@
 // on with the next event. No failure ends the program.
 #pragma once
 
+#include "toolkit/BusyScope.h"
+
 #include <QString>
 
 #include <exception>
@@ -22,9 +24,14 @@ void showErrorBox(const std::exception& error);
 // Runs f; a failure escaping from it is shown in the error box. Returns
 // whether f ran to its end. Exceptions must not unwind through Qt's event
 // dispatch, so this is the outermost frame of every handler.
+//
+// While a long command keeps the windows alive (BusyScope), no handler runs
+// from inside it: f is not run and this returns false.
 template <class F>
 bool guarded(F&& f) noexcept
 {
+    if (BusyScope::pumping())
+        return false;
     try {
         std::forward<F>(f)();
         return true;

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
+#include <QTimer>
 
 namespace vistrel::ui {
 
@@ -259,6 +260,8 @@ void Form::showEvent(QShowEvent* event)
         if (app != nullptr)
             app->formShowing(this);
     }
+    // Before the window is painted and before any input reaches it.
+    followVisibility();
     QDialog::showEvent(event);
 }
 
@@ -272,6 +275,7 @@ void Form::hideEvent(QHideEvent* event)
 {
     rememberFrame(this);
     QDialog::hideEvent(event);
+    followVisibility();
     if (!event->spontaneous()) {
         if (Application* app = Application::instance())
             app->formHidden(this);
@@ -293,6 +297,34 @@ bool Form::focusNextPrevChild(bool next)
     }
     // Qt then clears the focus.
     return false;
+}
+
+void Form::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        followVisibility();
+}
+
+void Form::pollWhileShown(QTimer& timer, std::function<void()> poll)
+{
+    polls_.push_back({&timer, std::move(poll), false});
+    followVisibility();
+}
+
+void Form::followVisibility()
+{
+    const bool seen = isVisible() && !isMinimized();
+    for (Poll& p : polls_) {
+        if (!seen && p.timer->isActive()) {
+            p.timer->stop();
+            p.paused = true;
+        } else if (seen && p.paused) {
+            p.paused = false;
+            p.poll();
+            p.timer->start();
+        }
+    }
 }
 
 } // namespace vistrel::ui

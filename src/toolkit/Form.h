@@ -22,7 +22,11 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+#include <vector>
+
 class QAbstractButton;
+class QTimer;
 
 namespace vistrel::ui {
 
@@ -91,6 +95,15 @@ public:
     // showing; the working form only at its first.
     void setPosition(Position position) { position_ = position; }
 
+    // A timer that polls this window's own state for its controls. What it
+    // sets can only be seen while the window is, so it runs only while the
+    // window is visible and not minimised: a program waiting in the tray
+    // does not wake for it. When the window comes back, `poll` (the timer's
+    // handler) runs once at once, before the window is painted or takes any
+    // input, and the timer goes on. A timer stopped by other code while the
+    // window is shown stays stopped.
+    void pollWhileShown(QTimer& timer, std::function<void()> poll);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -98,9 +111,18 @@ protected:
     void hideEvent(QHideEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void endModalRun();
+    void followVisibility();
+
+    struct Poll {
+        QTimer* timer;
+        std::function<void()> poll;
+        bool paused;
+    };
+    std::vector<Poll> polls_;
 
     QAbstractButton* cancelButton_ = nullptr;
     QPointer<QWidget> focusFallback_;

@@ -2,6 +2,7 @@
 
 #include "core/DateLocale.h"
 #include "core/DateTime.h"
+#include "core/EncodePipeline.h"
 #include "core/Errors.h"
 #include "core/FileList.h"
 #include "core/JpegDecoder.h"
@@ -740,6 +741,115 @@ TEST(ConvertSelected, LeavesMarkedOnlyTheScreenshotsThatAreSafeToDelete)
     DeleteSelectedFiles(s.list);
     for (const Case& c : cases)
         EXPECT_EQ(fs::exists(s.shots / c.entry), !c.deleted) << c.entry;
+}
+
+// Screenshots are encoded ahead on several cores, yet everything a batch does
+// that anyone can see is what one thread doing one screenshot after another
+// does: the same files with the same bytes, created, counted and reported in
+// the same order, the same screenshots skipped, the same failure at the same
+// screenshot, and after a failure exactly the same files left. Each case runs
+// without workers (the reference) and with 1, 2 and 4.
+TEST(ConvertSelected, AnyNumberOfWorkersDoesWhatOneThreadDoes)
+{
+    struct Case {
+        const char* what;
+        int shots;
+        std::function<void(Scene&)> arrange; // after the shots are written, before the listing
+        std::function<void(Scene&, const std::string& reported)> onExported;
+    };
+    auto name = [](int i) { return std::string(i < 10 ? "s0" : "s") + std::to_string(i) + ".bmp"; };
+    const Case cases[] = {
+        {"every screenshot fine, one empty, two of the same second", 12,
+         [](Scene& s) {
+             s.shot("s04.bmp", "");
+             s.shot("s07.bmp", noiseBmp(20, 10), kShotTime);
+             s.shot("s07.x.bmp", noiseBmp(10, 20), kShotTime - 1);
+         },
+         nullptr},
+        {"a screenshot in the middle is no picture", 12, [](Scene& s) { s.shot("s05.bmp", "hello"); }, nullptr},
+        {"a screenshot in the middle is cut short", 12,
+         [&](Scene& s) { s.shot("s06.bmp", noiseBmp(30, 30).substr(0, 900)); }, nullptr},
+        {"the output side fails in the middle", 12,
+         [](Scene& s) {
+             const fs::path jpeg = s.out / ("s06" + kShotDate + ".jpg");
+             vistrel::test::writeFile(jpeg.string(), "earlier");
+             fs::permissions(jpeg, fs::perms::owner_read);
+         },
+         nullptr},
+        {"a screenshot encoded ahead is cut short before its turn", 36, nullptr,
+         [&](Scene& s, const std::string& reported) {
+             if (fs::path(reported).filename() == name(4))
+                 fs::resize_file(s.shots / name(3), 100);
+         }},
+        {"a screenshot encoded ahead is rewritten before its turn", 36, nullptr,
+         [&](Scene& s, const std::string& reported) {
+             if (fs::path(reported).filename() == name(4))
+                 s.shot(name(2), flatBmp(5, 5, 9), kShotTime + 2);
+         }},
+        {"a screenshot read too early is finished before its turn", 36,
+         [&](Scene& s) { s.shot(name(1), noiseBmp(30, 30).substr(0, 900)); },
+         [&](Scene& s, const std::string& reported) {
+             if (fs::path(reported).filename() == name(4))
+                 s.shot(name(1), noiseBmp(30, 30));
+         }},
+    };
+
+    struct Outcome {
+        std::string failure;
+        std::vector<std::string> events;
+        std::vector<std::string> written;
+        std::vector<std::string> skipped;
+        std::map<std::string, std::string> files; // output folder: name -> bytes
+        std::string marks;
+        std::int32_t counted = 0;
+        bool operator==(const Outcome&) const = default;
+    };
+    const int savedWorkers = EncodeWorkers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Outcome> outcomes;
+        for (int workers : {-1, 1, 2, 4}) {
+            EncodeWorkers = workers;
+            Scene s;
+            for (int i = 0; i < c.shots; ++i)
+                s.shot(name(i), noiseBmp(8 + i, 8));
+            if (c.arrange)
+                c.arrange(s);
+            s.listAll();
+            if (c.onExported)
+                s.recorder.onExported = [&](const std::string& shot) { c.onExported(s, shot); };
+            Outcome o;
+            const ExportResult result = s.convert();
+            // Texts name files below this run's own folder.
+            const std::string here = s.dir.path().string();
+            o.failure = result.failure;
+            if (const auto at = o.failure.find(here); at != std::string::npos)
+                o.failure.replace(at, here.size(), "<dir>");
+            for (const std::string& path : result.written)
+                o.written.push_back(fs::path(path).filename().string());
+            for (const SkippedScreenshot& skipped : result.skipped)
+                o.skipped.push_back(skipped.entry + " " + std::to_string(static_cast<int>(skipped.reason)));
+            o.events = s.recorder.events;
+            for (const std::string& n : s.outNames())
+                o.files[n] = readAll(s.out / n);
+            for (int i = 0; i < s.list.count(); ++i)
+                o.marks += s.list.isMarked(i) ? 'x' : '.';
+            o.counted = ExportCounter;
+            outcomes.push_back(std::move(o));
+        }
+        EncodeWorkers = savedWorkers;
+        ASSERT_FALSE(outcomes[0].files.empty());
+        for (std::size_t k = 1; k < outcomes.size(); ++k) {
+            SCOPED_TRACE("run " + std::to_string(k));
+            EXPECT_EQ(outcomes[k].failure, outcomes[0].failure);
+            EXPECT_EQ(outcomes[k].events, outcomes[0].events);
+            EXPECT_EQ(outcomes[k].written, outcomes[0].written);
+            EXPECT_EQ(outcomes[k].skipped, outcomes[0].skipped);
+            EXPECT_EQ(outcomes[k].files, outcomes[0].files);
+            EXPECT_EQ(outcomes[k].marks, outcomes[0].marks);
+            EXPECT_EQ(outcomes[k].counted, outcomes[0].counted);
+        }
+    }
 }
 
 TEST(DeleteSelectedFiles, DeletesMarkedFilesButKeepsReadOnlyOnesAndRereads)

@@ -1,6 +1,6 @@
-// Writes COUNT small 24-bit screenshots, shotFIRST.bmp and on (FIRST is 1
-// unless given), each of one colour of its own, into FOLDER for the
-// end-to-end test.
+// Writes COUNT 24-bit screenshots, shotFIRST.bmp and on (FIRST is 1 unless
+// given), each of one colour of its own, into FOLDER for the end-to-end test;
+// 64x48 unless WIDTH and HEIGHT are given.
 #include "BmpWriter.h"
 
 #include <cstdint>
@@ -11,16 +11,16 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && argc != 4) {
-        std::cerr << "usage: make_screenshots FOLDER COUNT [FIRST]\n";
+    if (argc != 3 && argc != 4 && argc != 6) {
+        std::cerr << "usage: make_screenshots FOLDER COUNT [FIRST [WIDTH HEIGHT]]\n";
         return 2;
     }
     const std::filesystem::path folder = argv[1];
     const int count = std::stoi(argv[2]);
-    const int first = argc == 4 ? std::stoi(argv[3]) : 1;
+    const int first = argc >= 4 ? std::stoi(argv[3]) : 1;
     std::filesystem::create_directories(folder);
-    constexpr int kWidth = 64;
-    constexpr int kHeight = 48;
+    const int kWidth = argc == 6 ? std::stoi(argv[4]) : 64;
+    const int kHeight = argc == 6 ? std::stoi(argv[5]) : 48;
     for (int i = first; i < first + count; ++i) {
         std::vector<std::uint8_t> bgr(static_cast<std::size_t>(kWidth) * kHeight * 3);
         for (std::size_t p = 0; p < bgr.size(); p += 3) {

@@ -308,7 +308,8 @@ private slots:
         touch(root_ + "/cs/cstrike.exe");
         createForms();
         QCOMPARE(Form2->Timer1.interval(), 100);
-        QVERIFY(Form2->Timer1.isActive());
+        // It polls only while the dialog can be seen.
+        QVERIFY(!Form2->Timer1.isActive());
         auto okAfterOnePoll = [] {
             Form2->Timer1Timer();
             return Form2->BitBtn1->isEnabled();
@@ -336,9 +337,16 @@ private slots:
         QVERIFY(okAfterOnePoll());
         QCOMPARE(list.markedCount(), 0);
 
-        // The timer does the same on its own, also while the dialog is hidden.
+        // While the dialog is hidden nothing polls; once it shows, the first
+        // poll has run before anything else, and the timer goes on from there.
         tree.setDirectory(root_ + "/shots");
-        QTRY_VERIFY_WITH_TIMEOUT(!Form2->BitBtn1->isEnabled(), 1000);
+        QTest::qWait(250);
+        QVERIFY(Form2->BitBtn1->isEnabled());
+        QVERIFY(show(Form1));
+        Form2->show();
+        QVERIFY(!Form2->BitBtn1->isEnabled());
+        tree.setDirectory(root_ + "/cs");
+        QTRY_VERIFY_WITH_TIMEOUT(Form2->BitBtn1->isEnabled(), 1000);
     }
 
     void okStoresTheDirectoryInTheMainWindow()
@@ -664,8 +672,10 @@ private slots:
     {
         createForms();
         QCOMPARE(Form7->Timer1.interval(), 10);
+        QVERIFY(!Form7->Timer1.isActive());
         QVERIFY(show(Form1));
         QVERIFY(show(Form7));
+        QVERIFY(Form7->Timer1.isActive());
         QTRY_VERIFY_WITH_TIMEOUT(!Form7->BitBtn1->isEnabled(), 200);
         QTest::keyClick(Form7->Edit1, Qt::Key_X);
         QTRY_VERIFY_WITH_TIMEOUT(Form7->BitBtn1->isEnabled(), 200);

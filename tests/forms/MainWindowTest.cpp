@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -417,7 +418,6 @@ private slots:
         shot("a.bmp");
         Form1->FormActivate();
         QCOMPARE(Form1->FileListBox1->files().count(), 1);
-        QVERIFY(Form1->Timer2.isActive());
         QCOMPARE(Form1->Timer2.interval(), 10);
 
         // Everything the refresh may set, set the other way first.
@@ -449,6 +449,43 @@ private slots:
         for (QLabel* value : {Form1->Label3, Form1->Label4, Form1->Label18})
             QCOMPARE(value->text(), entries ? QStringLiteral("old") : QString());
         QVERIFY(Form1->Label1->isHidden());
+    }
+
+    // Hidden or minimised, nobody sees what the refresh sets: it sleeps, and
+    // catches up in the same moment the window comes back, before it is
+    // painted or takes a key.
+    void stateRefreshSleepsWhileTheWindowIsOutOfSight()
+    {
+        shot("a.bmp");
+        Form1->FormActivate();
+        QVERIFY(!Form1->Timer2.isActive());
+
+        struct Step {
+            const char* what;
+            std::function<void()> away;
+            std::function<void()> back;
+        };
+        const Step steps[] = {
+            {"first showing", [] {}, [] { Form1->show(); }},
+            {"hidden (tray)", [] { Form1->hideForm(); }, [] { Form1->show(); }},
+            {"minimised", [] { Form1->showMinimized(); }, [] { Form1->showNormal(); }},
+        };
+        for (const Step& step : steps) {
+            step.away();
+            QVERIFY2(!Form1->Timer2.isActive(), step.what);
+            Form1->BitBtn4->setEnabled(false);
+            Form1->Button6->setEnabled(false);
+            step.back();
+            // No event has been handled in between: the refresh ran in the showing itself.
+            QVERIFY2(Form1->BitBtn4->isEnabled() && Form1->Button6->isEnabled(), step.what);
+            QVERIFY2(Form1->Timer2.isActive(), step.what);
+        }
+
+        // Stopped by other code while shown, it stays stopped.
+        Form1->Timer2.stop();
+        Form1->showMinimized();
+        Form1->showNormal();
+        QVERIFY(!Form1->Timer2.isActive());
     }
 
     void stateRefreshShortensOnlyThreeDriveRoots_data()
@@ -918,6 +955,79 @@ private slots:
                  QStringLiteral("The files could not be exported! May be the Output-folder does not exist any more!"));
         QCOMPARE(messages_.calls()[1].title, QStringLiteral("Error (Invalid Output-Directory)"));
         QVERIFY(Form1->BitBtn4->isEnabled());
+    }
+
+    // A long batch keeps the window alive: it repaints while the batch runs.
+    // Yet nothing of the program runs inside the batch: neither the state
+    // refresh nor an automatic-export tick fires, and a key that arrives
+    // meanwhile starts nothing. The tick comes once the batch has ended.
+    void aLongBatchRepaintsButRunsNothingElseUntilItEnds()
+    {
+        constexpr int kShots = 60;
+        for (int i = 0; i < kShots; ++i)
+            shot(QStringLiteral("s%1.bmp").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), 800, 600);
+        Form1->FormActivate();
+        Form1->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Form1->BitBtn1->setEnabled(true); // Esc would open the automatic export dialog
+        QSignalSpy refreshes(&Form1->Timer2, &QTimer::timeout);
+        QSignalSpy ticks(Form5->Timer1, &QTimer::timeout);
+        Form5->Timer1->setInterval(5);
+        Form5->Timer1->start();
+
+        auto inBatch = [] { return Form1->Gauge1->maximum() > 0; };
+        int refreshesAtStart = -1;
+        int ticksAtStart = -1;
+        bool keyPosted = false;
+        bool keyArrivedInBatch = false;
+        int statusPaintsInBatch = 0;
+        int refreshesInBatch = 0;
+        int ticksInBatch = 0;
+        int countAtEnd = -1;
+        OnPaint gauge(Form1->Gauge1, [&] {
+            if (!inBatch()) {
+                if (refreshesAtStart >= 0 && countAtEnd < 0)
+                    countAtEnd = vistrel::ExportCounter;
+                return;
+            }
+            if (refreshesAtStart < 0) {
+                refreshesAtStart = static_cast<int>(refreshes.count());
+                ticksAtStart = static_cast<int>(ticks.count());
+            }
+            refreshesInBatch = static_cast<int>(refreshes.count()) - refreshesAtStart;
+            ticksInBatch = static_cast<int>(ticks.count()) - ticksAtStart;
+            if (!keyPosted && Form1->Gauge1->progress() == kShots / 3) {
+                keyPosted = true;
+                QCoreApplication::postEvent(Form1->FileListBox1,
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            }
+        });
+        OnPaint status(Form1->StatusBar1, [&] { statusPaintsInBatch += inBatch() ? 1 : 0; });
+        struct KeyFilter : QObject {
+            std::function<void()> f;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::KeyPress)
+                    f();
+                return false;
+            }
+        } keys;
+        keys.f = [&] { keyArrivedInBatch = keyArrivedInBatch || inBatch(); };
+        Form1->FileListBox1->installEventFilter(&keys);
+
+        Form1->BitBtn4Click();
+
+        QCOMPARE(countAtEnd, kShots);
+        QVERIFY(keyArrivedInBatch);
+        QVERIFY(statusPaintsInBatch > 0);
+        QCOMPARE(refreshesInBatch, 0);
+        QCOMPARE(ticksInBatch, 0);
+        QVERIFY(modalRuns_.empty());
+        QCOMPARE(QDir(out_).entryList(QDir::Files).size(), kShots);
+        // Held back, the tick comes now and exports again.
+        QTRY_VERIFY(vistrel::ExportCounter > kShots);
+        Form5->Timer1->stop();
+        QTRY_VERIFY(Form1->Gauge1->maximum() == 0);
     }
 
     void exportAllOnAnEmptyListDoesNothing()
