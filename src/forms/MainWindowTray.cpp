@@ -76,10 +76,11 @@ void MainWindowTray::attach(vistrel::ui::Form* mainWindow, std::function<void()>
     });
     abfTrayIcon1->setMenu(menu);
 
-    // Asking the tray costs a round trip to the panel; once a second is
-    // soon enough for a user and keeps the program asleep otherwise.
+    // Asking the tray costs a round trip to the panel, and it is the only
+    // thing that wakes the program between exports in the tray; every two
+    // seconds is soon enough for a user who lost the panel.
     p.trayCheck = new QTimer(mainWindow);
-    p.trayCheck->setInterval(1000);
+    p.trayCheck->setInterval(2000);
     connect(p.trayCheck, &QTimer::timeout, glue, &MainWindowTray::checkTray);
 
     if (auto* app = vistrel::ui::Application::instance()) {
