@@ -57,6 +57,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -267,41 +268,48 @@ long statusKilobytes(const char* field)
     return -1;
 }
 
-// In a child, so that neither the picture built here nor what earlier
-// benchmarks left in the heap counts: the child hands its free heap back to
-// the system, resets its high-water mark, exports, and reports the peak.
+// How much a call grows the process's peak memory, in kB; -1 when it cannot
+// be measured. In a child, so that neither the picture built here nor what
+// earlier benchmarks left in the heap counts: the child hands its free heap
+// back to the system, resets its high-water mark, runs the call, and reports
+// the peak.
+long peakGrowthKb(const std::function<void()>& run)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5"; // the high-water mark restarts from here
+        const long before = statusKilobytes("VmRSS:");
+        long growth = -1;
+        if (statusKilobytes("VmHWM:") <= before + 1024) { // else the reset did not happen
+            run();
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            growth = usage.ru_maxrss - before;
+        }
+        (void)!::write(fds[1], &growth, sizeof growth);
+        ::_exit(0);
+    }
+    long growthKb = -1;
+    ::close(fds[1]);
+    if (pid < 0 || ::read(fds[0], &growthKb, sizeof growthKb) != sizeof growthKb)
+        growthKb = -1;
+    ::close(fds[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return growthKb;
+}
+
 void BM_ExportPeakMemory(benchmark::State& state)
 {
     Folders f(3840, 2160, 24);
     long growthKb = -1;
-    for (auto _ : state) {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            state.SkipWithError("pipe failed");
-            break;
-        }
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            ::malloc_trim(0);
-            std::ofstream("/proc/self/clear_refs") << "5"; // the high-water mark restarts from here
-            const long before = statusKilobytes("VmRSS:");
-            long growth = -1;
-            if (statusKilobytes("VmHWM:") <= before + 1024) { // else the reset did not happen
-                f.convert();
-                rusage usage{};
-                ::getrusage(RUSAGE_SELF, &usage);
-                growth = usage.ru_maxrss - before;
-            }
-            (void)!::write(fds[1], &growth, sizeof growth);
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        if (::read(fds[0], &growthKb, sizeof growthKb) != sizeof growthKb)
-            growthKb = -1;
-        ::close(fds[0]);
-        ::waitpid(pid, nullptr, 0);
-    }
+    for (auto _ : state)
+        growthKb = peakGrowthKb([&] { f.convert(); });
     if (growthKb < 0)
         state.SkipWithError("the child could not measure its peak");
     state.counters["growth_MB"] = static_cast<double>(growthKb) / 1024;
@@ -387,34 +395,8 @@ void BM_BatchPeakMemory(benchmark::State& state)
 {
     DistinctShots& shots = distinctShots(24);
     long growthKb = -1;
-    for (auto _ : state) {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            state.SkipWithError("pipe failed");
-            break;
-        }
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            ::malloc_trim(0);
-            std::ofstream("/proc/self/clear_refs") << "5";
-            const long before = statusKilobytes("VmRSS:");
-            long growth = -1;
-            if (statusKilobytes("VmHWM:") <= before + 1024) {
-                shots.convert();
-                rusage usage{};
-                ::getrusage(RUSAGE_SELF, &usage);
-                growth = usage.ru_maxrss - before;
-            }
-            (void)!::write(fds[1], &growth, sizeof growth);
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        if (::read(fds[0], &growthKb, sizeof growthKb) != sizeof growthKb)
-            growthKb = -1;
-        ::close(fds[0]);
-        ::waitpid(pid, nullptr, 0);
-    }
+    for (auto _ : state)
+        growthKb = peakGrowthKb([&] { shots.convert(); });
     if (growthKb < 0)
         state.SkipWithError("the child could not measure its peak");
     const int workers = vistrel::exportWorkers();

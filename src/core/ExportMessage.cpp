@@ -59,14 +59,17 @@ std::optional<ExportMessage> exportMessage(const ExportResult& result,
     if (result.stopped()) {
         std::string text = "The Screenshot(s) could not be exported! " + result.failure + ".\n";
         text += writtenSentence(result.written.size()) + " No screenshot was deleted.\n";
-        if (!toReport.empty())
-            text += "\nSkipped before that:\n" + skipList(toReport);
+        if (!toReport.empty()) {
+            text += "\nSkipped before that:\n";
+            text += skipList(toReport);
+        }
         return ExportMessage{"Error (Invalid Output-Directory)", text};
     }
     if (toReport.empty())
         return std::nullopt;
     std::string text = "These Screenshot(s) could not be exported and were left as they are:\n" + skipList(toReport);
-    text += "\n" + writtenSentence(result.written.size());
+    text += '\n';
+    text += writtenSentence(result.written.size());
     return ExportMessage{"Error (Screenshot skipped)", text};
 }
 

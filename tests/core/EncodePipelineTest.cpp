@@ -22,12 +22,12 @@ using vistrel::test::TempDir;
 
 namespace {
 
-std::string noiseBmp(int width, int height, std::uint32_t seed)
+std::string noiseBmp(int width, int height, std::uint32_t state)
 {
     std::vector<std::uint8_t> bgr(static_cast<std::size_t>(width) * height * 3);
     for (auto& b : bgr) {
-        seed = seed * 1664525u + 1013904223u;
-        b = static_cast<std::uint8_t>(seed >> 24);
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(state >> 24);
     }
     return vistrel::test::makeBmp24(width, height, bgr);
 }
