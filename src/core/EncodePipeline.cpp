@@ -64,9 +64,10 @@ EncodePipeline::EncodePipeline(std::vector<std::string> paths, int workers)
     for (std::size_t i = 0; i < wanted; ++i) {
         try {
             threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // Out of threads or of memory for a stack: fewer workers, or
-            // none, and the caller does the rest itself.
+        } catch (...) {
+            // Out of threads, or of memory for a stack or the thread's own
+            // state: fewer workers, or none, and the caller does the rest
+            // itself. (Letting it escape would destroy running threads.)
             break;
         }
     }

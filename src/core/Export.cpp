@@ -259,12 +259,22 @@ public:
             syncPending();
     }
 
-    // Makes every written file durable, then counts and reports it.
+    // Makes every written file durable, then counts and reports it. After a
+    // failure it may be called again for what is left: a file already synced
+    // and closed is not synced again (that would fail on its closed
+    // descriptor and throw away a finished JPEG), and the file that failed has
+    // left the group.
     void syncPending()
     {
-        for (Pending& p : pending_) {
-            if (!syncFile(p.jpeg.get()) || !p.jpeg.close())
-                failWrite(p.jpeg, p.jpegPath);
+        for (; synced_ < pending_.size(); ++synced_) {
+            Pending& p = pending_[synced_];
+            if (!syncFile(p.jpeg.get()) || !p.jpeg.close()) {
+                const int error = errno;
+                Pending failed = std::move(p);
+                pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(synced_));
+                errno = error;
+                failWrite(failed.jpeg, failed.jpegPath);
+            }
             progress_.stillBusy();
         }
         if (!pending_.empty())
@@ -277,6 +287,7 @@ public:
             status_.fileExported(p.source, p.jpegPath);
         }
         pending_.clear();
+        synced_ = 0;
     }
 
     std::vector<std::string> takeWritten() { return std::move(written_); }
@@ -379,6 +390,7 @@ private:
     JpegEncoder encoder_;
     Descriptor directory_;
     std::vector<Pending> pending_;
+    std::size_t synced_ = 0; // the first of pending_ that is not on disk yet
     std::vector<FileId> ids_;
     std::vector<std::string> written_;
     std::vector<Exported> exported_;

@@ -17,8 +17,9 @@ namespace vistrel {
 
 class FileList;
 
-// How far a batch has got. The window's gauge redraws at once on each call,
-// because the batch blocks the event loop.
+// How far a batch has got. The window's gauge redraws at once on each call:
+// the batch runs on the window's own thread, which only lets the windows
+// repaint between its steps.
 class ProgressSink {
 public:
     virtual ~ProgressSink() = default;

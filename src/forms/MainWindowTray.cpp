@@ -39,6 +39,16 @@ void restore()
         parts().restore();
 }
 
+// A click on the icon or its menu may come while a long export keeps the
+// windows alive; it then waits for the export's end instead of being lost.
+void whenIdle(std::function<void()> action)
+{
+    if (auto* app = vistrel::ui::Application::instance())
+        app->whenIdle(std::move(action));
+    else
+        action();
+}
+
 } // namespace
 
 void MainWindowTray::attach(vistrel::ui::Form* mainWindow, std::function<void()> goToTray,
@@ -56,23 +66,30 @@ void MainWindowTray::attach(vistrel::ui::Form* mainWindow, std::function<void()>
 
     auto* glue = new MainWindowTray(mainWindow);
     connect(abfTrayIcon1, &vistrel::ui::TrayIcon::activated, glue, [] {
-        // Only the first report of a click finds the program in the tray.
-        if (abfTrayIcon1->isVisible())
-            ::restore();
+        whenIdle([] {
+            // Only the first report of a click finds the program in the tray.
+            if (abfTrayIcon1->isVisible())
+                ::restore();
+        });
     });
     mainWindow->installEventFilter(glue);
 
     auto* menu = new QMenu(mainWindow);
     connect(menu->addAction(QStringLiteral("Restore")), &QAction::triggered, glue, [] {
-        if (abfTrayIcon1->isVisible())
-            ::restore();
+        whenIdle([] {
+            if (abfTrayIcon1->isVisible())
+                ::restore();
+        });
     });
     p.stopEntry = menu->addAction(QStringLiteral("Stop automatic export"));
     connect(p.stopEntry, &QAction::triggered, glue, [] {
-        if (parts().stop)
-            parts().stop();
-        // Nothing else starts it again while the program is in the tray.
-        parts().stopEntry->setEnabled(automaticExportActive());
+        whenIdle([] {
+            if (parts().stop)
+                parts().stop();
+            // Nothing else starts it again while the program is in the tray.
+            if (parts().stopEntry)
+                parts().stopEntry->setEnabled(automaticExportActive());
+        });
     });
     abfTrayIcon1->setMenu(menu);
 

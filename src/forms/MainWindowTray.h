@@ -8,7 +8,7 @@
 // (single or double, whatever the tray reports; a second report for the same
 // click finds the icon gone and does nothing), the icon's menu entry
 // "Restore", a second start of the program, and the tray going away while
-// the windows are hidden, which is looked for once a second. The menu's
+// the windows are hidden, which is looked for every two seconds. The menu's
 // "Stop automatic export" runs the main window's stop button, and only
 // while automatic export is active.
 #pragma once

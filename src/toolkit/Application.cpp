@@ -96,17 +96,20 @@ int Application::run()
 
 void Application::endBySignal()
 {
-    if (terminated_)
-        return;
-    // What the close box does (Form::closeEvent), also while the window is
-    // hidden in the tray.
-    Form* form = workingForm_ != nullptr ? workingForm_ : mainForm_;
-    if (form != nullptr)
-        guarded([&] { form->closeForm(); });
-    // The close button leaves the program running when the settings cannot
-    // be saved; a session that ends does not wait for the user, and neither
-    // does the program (the error box has been answered by now).
-    terminate();
+    whenIdle([this] {
+        if (terminated_)
+            return;
+        // What the close box does (Form::closeEvent), also while the window
+        // is hidden in the tray.
+        Form* form = workingForm_ != nullptr ? workingForm_ : mainForm_;
+        if (form != nullptr)
+            guarded([&] { form->closeForm(); });
+        // The close button leaves the program running when the settings
+        // cannot be saved; a session that ends does not wait for the user,
+        // and neither does the program (the error box has been answered by
+        // now).
+        terminate();
+    });
 }
 
 void Application::terminate()
@@ -165,6 +168,11 @@ int Application::execBox(QDialog& box)
 
 void Application::bringToFront()
 {
+    whenIdle([this] { bringToFrontNow(); });
+}
+
+void Application::bringToFrontNow()
+{
     if (restoreFromTray_) {
         bool restored = false;
         guarded([&] { restored = restoreFromTray_(); });
@@ -195,6 +203,11 @@ void Application::bringToFront()
 }
 
 void Application::queryEndSession()
+{
+    whenIdle([this] { queryEndSessionNow(); });
+}
+
+void Application::queryEndSessionNow()
 {
     for (Form* form : forms_) {
         guarded([&] {
@@ -301,12 +314,34 @@ void Application::onActivated(QWindow* window)
     emit formActivated(form);
 }
 
+void Application::whenIdle(std::function<void()> action)
+{
+    if (!BusyScope::active()) {
+        action();
+        return;
+    }
+    heldActions_.push_back(std::move(action));
+}
+
 void Application::busyEnded()
 {
+    // After the command's handler has returned, as a request or a focus
+    // change reported while the thread was busy would have been handled.
+    if (!heldActions_.empty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (destroying_ || BusyScope::active())
+                    return;
+                std::vector<std::function<void()>> actions;
+                actions.swap(heldActions_);
+                for (auto& action : actions)
+                    guarded([&] { action(); });
+            },
+            Qt::QueuedConnection);
+    }
     if (heldActivation_.isNull())
         return;
-    // After the command's handler has returned, as a focus change reported
-    // while the thread was busy would have been handled.
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -112,8 +112,15 @@ public:
     // Called by forms.
     void formShowing(Form* form);
     void formHidden(Form* form);
-    // Called when the last BusyScope ends: an activation step held back
-    // during the command runs once the command has returned.
+    // Runs action now, or, while a long command keeps the windows alive
+    // (BusyScope), once that command has returned: a request that reaches the
+    // program meanwhile (a signal, a second copy, a click on the tray icon)
+    // is neither run inside the command nor lost. Held actions run in the
+    // order they came.
+    void whenIdle(std::function<void()> action);
+
+    // Called when the last BusyScope ends: an activation step and the actions
+    // held back during the command run once the command has returned.
     void busyEnded();
     void modalStarted(Form* form);
     void modalEnded(Form* form);
@@ -125,6 +132,8 @@ signals:
     void broughtToFront();
 
 private:
+    void bringToFrontNow();
+    void queryEndSessionNow();
     void adopt(Form* form);
     void created(Form* form);
     void onActivated(QWindow* window);
@@ -139,6 +148,7 @@ private:
     std::vector<QPointer<Form>> modalForms_;
     std::function<bool()> restoreFromTray_;
     QPointer<Form> heldActivation_;
+    std::vector<std::function<void()>> heldActions_;
     ActivationTracker tracker_;
     bool showMainForm_ = true;
     bool terminated_ = false;

@@ -5,13 +5,15 @@
 // the command has ended.
 //
 // How nothing runs: pump() handles window-system events with user input
-// (keys, mouse, the close box), timers and socket notifiers (a second copy
-// asking us forward, the session manager) left queued, so they are
-// delivered once the command has returned, as if the thread had been busy
-// all along. A handler reached some other way meanwhile (a queued call, a
-// click on a D-Bus tray icon) is refused by guarded() and does not run. A
-// window that gains the focus meanwhile gets its activation step once the
-// command has returned.
+// (keys, mouse, the close box) and timers left queued, so they are delivered
+// once the command has returned, as if the thread had been busy all along.
+// Other events may still be delivered (queued calls, and socket notifiers,
+// which the GLib event dispatcher does not hold back): a handler reached that
+// way is refused by guarded(), and the requests that must not be lost (a
+// signal ending the session, a second copy, the session manager, a click on
+// the tray icon) go through Application::whenIdle, which runs them once the
+// command has returned. A window that gains the focus meanwhile gets its
+// activation step then too.
 #pragma once
 
 #include <QElapsedTimer>

@@ -26,11 +26,32 @@
 #include <typeinfo>
 #include <vector>
 
+#include <atomic>
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// A folder whose sync fails (some network and FUSE mounts report errors
+// only there). The test binary's own fsync stands in for the C library's, so
+// the export's calls come here; it fails only while a test asks it to.
+namespace {
+std::atomic<bool> failFolderSync{false};
+}
+
+extern "C" int fsync(int fd)
+{
+    struct stat st {};
+    if (failFolderSync.load() && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace fs = std::filesystem;
 using namespace vistrel;
@@ -457,6 +478,33 @@ TEST(ConvertSelected, ASkippedScreenshotLeavesTheJpegOfAnEarlierExportAlone)
     EXPECT_EQ(result.skipped[0].reason, SkipReason::CutShort);
     EXPECT_EQ(readAll(jpeg), before);
     EXPECT_EQ(s.outNames().size(), 1u);
+}
+
+// The output folder cannot be synced: the batch stops and nothing is
+// reported or deleted, but the JPEG files already written and synced stay
+// whole (a second try at the group must not take them for failed ones).
+TEST(ConvertSelected, AFolderThatCannotBeSyncedStopsTheBatchAndKeepsTheFinishedFiles)
+{
+    Scene s;
+    const std::string bmp = flatBmp(4, 4);
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        s.shot(name, bmp);
+    s.listAll();
+    failFolderSync = true;
+    const ExportResult result = s.convert();
+    failFolderSync = false;
+
+    EXPECT_TRUE(result.stopped());
+    EXPECT_NE(result.failure.find("Input/output error"), std::string::npos) << result.failure;
+    EXPECT_TRUE(result.written.empty());
+    EXPECT_TRUE(s.marked().empty());
+    ASSERT_EQ(s.outNames().size(), 3u);
+    for (const std::string& name : s.outNames()) {
+        const std::string jpeg = readAll(s.out / name);
+        Picture picture;
+        ASSERT_NO_THROW(decodeJpeg(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), picture)) << name;
+        EXPECT_EQ(picture.width(), 4) << name;
+    }
 }
 
 // A pipe takes a listed screenshot's name after the list was read: it is

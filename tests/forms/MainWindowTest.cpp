@@ -1030,6 +1030,49 @@ private slots:
         QTRY_VERIFY(Form1->Gauge1->maximum() == 0);
     }
 
+    // The session ends (SIGTERM reaches the program as a socket event, which
+    // the window's event dispatcher may deliver while the batch keeps the
+    // window alive): the close waits for the batch, then saves the settings
+    // as the close box does, and is not lost.
+    void aSignalDuringALongBatchClosesOnceTheBatchHasEnded()
+    {
+        constexpr int kShots = 30;
+        for (int i = 0; i < kShots; ++i)
+            shot(QStringLiteral("s%1.bmp").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), 800, 600);
+        Form1->FormActivate();
+        Form1->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        auto inBatch = [] { return Form1->Gauge1->maximum() > 0; };
+        bool signalled = false;
+        bool openAfterSignal = false;
+        QByteArray settingsAtBatchEnd;
+        OnPaint gauge(Form1->Gauge1, [&] {
+            if (!inBatch()) {
+                if (signalled && settingsAtBatchEnd.isEmpty())
+                    settingsAtBatchEnd = fileBytes(settingsPath_);
+                return;
+            }
+            if (!signalled && Form1->Gauge1->progress() == kShots / 3) {
+                signalled = true;
+                QFile stale(settingsPath_);
+                QVERIFY(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                stale.write("STALE");
+                stale.close();
+                Application::instance()->endBySignal();
+                openAfterSignal = Form1->isVisible();
+            }
+        });
+
+        Form1->BitBtn4Click();
+
+        QVERIFY(signalled);
+        QVERIFY(openAfterSignal);
+        QCOMPARE(settingsAtBatchEnd, QByteArray("STALE"));
+        QCOMPARE(QDir(out_).entryList(QDir::Files).size(), kShots);
+        QTRY_VERIFY(!Form1->isVisible());
+        QCOMPARE(fileBytes(settingsPath_), QByteArray::fromStdString(bytes(out_) + "\r\n" + bytes(hl_)));
+    }
+
     void exportAllOnAnEmptyListDoesNothing()
     {
         Form1->FormActivate();

@@ -3,6 +3,7 @@
 // and when a form's activation step runs.
 #include "core/Errors.h"
 #include "toolkit/Application.h"
+#include "toolkit/BusyScope.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/FakeMessageService.h"
 #include "toolkit/Form.h"
@@ -104,6 +105,26 @@ private slots:
     {
         app_.reset();
         setMessageService(nullptr);
+    }
+
+    // A request from outside (a second copy, a tray click, a signal) that
+    // comes while a long command keeps the windows alive runs once that
+    // command's handler has returned, in the order the requests came; at
+    // any other time it runs at once.
+    void requestsDuringALongCommandWaitForItsEnd()
+    {
+        std::vector<int> ran;
+        {
+            BusyScope busy;
+            app_->whenIdle([&] { ran.push_back(1); });
+            app_->whenIdle([&] { ran.push_back(2); });
+            QCoreApplication::processEvents();
+            QVERIFY(ran.empty());
+        }
+        QVERIFY(ran.empty());
+        QTRY_COMPARE(ran, (std::vector<int>{1, 2}));
+        app_->whenIdle([&] { ran.push_back(3); });
+        QCOMPARE(ran, (std::vector<int>{1, 2, 3}));
     }
 
     void errorBoxText_data()
