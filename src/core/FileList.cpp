@@ -433,7 +433,13 @@ void FileList::reread()
         replaceEntries({});
         return;
     }
-    replaceEntries(read(directory_, patterns_, gameFolders_, listing_.entries.size()));
+    try {
+        replaceEntries(read(directory_, patterns_, gameFolders_, listing_.entries.size()));
+    } catch (...) {
+        if (emptyWhenUnreadable_)
+            replaceEntries({});
+        throw;
+    }
 }
 
 void FileList::replaceEntries(Listing listing)

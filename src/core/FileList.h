@@ -57,8 +57,16 @@ public:
 
     // Reads the directory anew: every mark goes, the focus is on the first
     // entry. Throws InOutError when the directory is gone or cannot be listed;
-    // entries and marks then stay. Without a directory the list stays empty.
+    // entries and marks then stay, unless emptyWhenUnreadable is set.
+    // Without a directory the list stays empty.
     void reread();
+
+    // For a list whose entries are acted on (exported, deleted): when the
+    // directory can no longer be read, the entries go too, so nothing is
+    // shown of a folder that is not there. The directory stays, so a later
+    // reading finds it again once it is back (a library remounted). Off by
+    // default.
+    void setEmptyWhenUnreadable(bool on) { emptyWhenUnreadable_ = on; }
 
     int count() const { return static_cast<int>(listing_.entries.size()); }
     // Entry and mark accessors throw std::out_of_range for an index outside the list.
@@ -113,6 +121,7 @@ private:
     std::string mask_;
     std::vector<Pattern> patterns_;
     bool gameFolders_ = false;
+    bool emptyWhenUnreadable_ = false;
     Listing listing_;
     // Entries as strings, made when first asked for: a view shows a few
     // dozen rows of a list that may hold thousands.

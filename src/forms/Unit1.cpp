@@ -160,6 +160,9 @@ TForm1::TForm1()
     // On a Steam installation the game writes its screenshots into the
     // folder of the game being played, not into the Half-Life directory.
     FileListBox1->files().setGameFolders(true);
+    // A Half-Life directory that goes away while the program runs (a library
+    // unmounted) leaves no entries behind to be exported or deleted.
+    FileListBox1->files().setEmptyWhenUnreadable(true);
 
     // The displays hold a whole path, however long.
     Memo1->setMaxLength(std::numeric_limits<int>::max());

@@ -464,6 +464,35 @@ TEST(FileList, TheRootKeepsItsSlash)
     EXPECT_EQ(run.report, "/ 1 /shot.bmp /shot.bmp");
 }
 
+// The screenshot list's folder goes away while the program runs (a library
+// unmounted or moved): that list forgets its entries, so nothing of a folder
+// that is not there can be exported or deleted, and finds them again once
+// the folder is back. Another list keeps its entries, as before.
+TEST(FileList, AListThatMustNotShowAGoneFolderEmptiesWhenItCannotBeRead)
+{
+    for (const bool empties : {true, false}) {
+        SCOPED_TRACE(empties ? "empties" : "keeps");
+        const TempDir tmp;
+        fs::create_directory(tmp.path() / "hl");
+        tmp.write("hl/a.bmp", "");
+        tmp.write("hl/b.bmp", "");
+        FileList list;
+        list.setEmptyWhenUnreadable(empties);
+        list.setDirectory(tmp.file("hl"));
+        list.markAll(true);
+        fs::rename(tmp.path() / "hl", tmp.path() / "moved");
+
+        EXPECT_THROW(list.reread(), InOutError);
+        EXPECT_EQ(list.directory(), fs::canonical(tmp.path()).string() + "/hl");
+        EXPECT_EQ(list.count(), empties ? 0 : 2);
+        EXPECT_EQ(list.markedCount(), empties ? 0 : 2);
+
+        fs::rename(tmp.path() / "moved", tmp.path() / "hl");
+        list.reread();
+        EXPECT_EQ(entries(list), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    }
+}
+
 TEST(FileList, MarksFocusAndIndexChecks)
 {
     const TempDir tmp;

@@ -299,6 +299,32 @@ private slots:
                      QStringList{QStringLiteral("a.bmp")});
     }
 
+    // The Half-Life directory goes away while the window shows it: Refresh
+    // says so as before, and the list keeps nothing of it to export or
+    // delete; once the folder is back, Refresh lists it again.
+    void aHalfLifeDirectoryThatGoesAwayLeavesNothingListed()
+    {
+        shot("a.bmp");
+        shot("b.bmp");
+        Form1->FormActivate();
+        QCOMPARE(Form1->FileListBox1->files().count(), 2);
+        const QString moved = dir_->filePath(QStringLiteral("moved"));
+        QVERIFY(QDir().rename(hl_, moved));
+
+        Form1->Button3Click();
+        QCOMPARE(messages_.calls().size(), std::size_t{1});
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        Form1->CheckBox2->setChecked(true);
+        Form1->Button6Click();
+        Form1->BitBtn4Click();
+        QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
+        QCOMPARE(QDir(moved).entryList(QDir::Files).size(), 2);
+
+        QVERIFY(QDir().rename(moved, hl_));
+        Form1->Button3Click();
+        QCOMPARE(Form1->FileListBox1->files().count(), 2);
+    }
+
     void theHalfLifeDialogsOkEmptiesTheListForAnUnusableDirectory_data()
     {
         QTest::addColumn<QString>("chosen");
