@@ -1,5 +1,7 @@
 #include "core/FileDateTime.h"
 
+#include "core/FileDescriptor.h"
+
 #include "core/Errors.h"
 
 #include <cerrno>
@@ -21,25 +23,6 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
     const std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "core/SettingsText.h"
 
+#include "core/FileDescriptor.h"
+
 #include "core/Errors.h"
 
 #include <cerrno>
@@ -67,32 +69,6 @@ std::string cannotCreate(const std::string& path)
 {
     return "Datei " + path + " kann nicht erstellt werden";
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    // Closes now so that a failing close (delayed write errors on some file
-    // systems) is seen by the caller.
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool writeAll(int fd, std::string_view bytes)
 {
