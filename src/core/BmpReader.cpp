@@ -1,5 +1,7 @@
 #include "core/BmpReader.h"
 
+#include "core/FileDescriptor.h"
+
 #include "core/Errors.h"
 #include "core/PictureRows.h"
 
@@ -35,16 +37,16 @@ constexpr const char* kCutShort = "Bitmap data is cut short";
 constexpr const char* kOutside = "Compressed bitmap data runs outside the picture";
 constexpr const char* kNotInTable = "Bitmap uses a colour that is not in its colour table";
 
-[[noreturn]] void fail(const char* message)
+// The cause travels with the failure as a value: whether the game may still
+// be writing the file decides whether a repeated export reports it at all.
+[[noreturn]] void fail(const char* message, InvalidBitmapError::Cause cause = InvalidBitmapError::Cause::Damaged)
 {
-    using Cause = InvalidBitmapError::Cause;
-    const std::string_view m = message;
-    Cause cause = Cause::Damaged;
-    if (m.ends_with("cut short"))
-        cause = Cause::CutShort;
-    else if (m == "Not a valid bitmap")
-        cause = Cause::NotBitmap;
     throw InvalidBitmapError(message, cause);
+}
+
+[[noreturn]] void failCutShort(const char* message = kCutShort)
+{
+    fail(message, InvalidBitmapError::Cause::CutShort);
 }
 
 // A failure of the file system rather than of the bitmap; errno says which.
@@ -98,16 +100,16 @@ Layout parse(const std::uint8_t* data, std::size_t size)
 {
     // A lone "B" is how a bitmap starts, not proof that the file is none.
     if (size == 1 && data[0] == 'B')
-        fail("Bitmap header is cut short");
+        failCutShort("Bitmap header is cut short");
     if (size < 2 || data[0] != 'B' || data[1] != 'M')
-        fail("Not a valid bitmap");
+        fail("Not a valid bitmap", InvalidBitmapError::Cause::NotBitmap);
     if (size < kFileHeaderSize + 4)
-        fail("Bitmap header is cut short");
+        failCutShort("Bitmap header is cut short");
     const std::uint32_t headerSize = le32(data + kFileHeaderSize);
     if (headerSize != kCoreHeaderSize && headerSize < kInfoHeaderSize)
         fail("Bitmap header is not supported");
     if (headerSize > size - kFileHeaderSize)
-        fail("Bitmap header is cut short");
+        failCutShort("Bitmap header is cut short");
 
     const std::uint8_t* h = data + kFileHeaderSize;
     Layout l;
@@ -167,7 +169,7 @@ Layout parse(const std::uint8_t* data, std::size_t size)
         const std::uint8_t* m = nullptr;
         if (headerSize == kInfoHeaderSize) {
             if (size - tableAt < kMaskBytes)
-                fail("Bitmap header is cut short");
+                failCutShort("Bitmap header is cut short");
             m = data + tableAt;
             tableAt += kMaskBytes;
         } else if (headerSize >= kHeaderWithMasks) {
@@ -190,7 +192,7 @@ Layout parse(const std::uint8_t* data, std::size_t size)
             fail("Bitmap has more colours than its bits per pixel allow");
         l.tableEntries = coloursUsed != 0 ? coloursUsed : possible;
         if (l.tableEntries * l.entrySize > size - tableAt)
-            fail("Bitmap colour table is cut short");
+            failCutShort("Bitmap colour table is cut short");
         l.tableOffset = tableAt;
         tableAt += l.tableEntries * l.entrySize;
     }
@@ -200,7 +202,7 @@ Layout parse(const std::uint8_t* data, std::size_t size)
         fail("Bitmap pixel data offset is not valid");
     const std::size_t available = size - offset;
     if (imageSize > available)
-        fail(kCutShort);
+        failCutShort();
 
     l.rowSize = static_cast<std::size_t>((l.width * l.bpp + 31) / 32 * 4);
     if (rle) {
@@ -208,7 +210,7 @@ Layout parse(const std::uint8_t* data, std::size_t size)
     } else {
         const std::uint64_t needed = std::uint64_t{l.rowSize} * static_cast<std::uint64_t>(l.height);
         if (needed > available)
-            fail(kCutShort);
+            failCutShort();
         l.pixelBytes = static_cast<std::size_t>(needed);
     }
     l.pixelOffset = offset;
@@ -328,7 +330,7 @@ void decodeRle(const Layout& l, const std::uint8_t* data, const Palette& p, Pict
             // A stream that has ended its last row is complete even without the end mark.
             if (y == h)
                 return;
-            fail(kCutShort);
+            failCutShort();
         }
         const unsigned count = s[i];
         const unsigned value = s[i + 1];
@@ -358,7 +360,7 @@ void decodeRle(const Layout& l, const std::uint8_t* data, const Palette& p, Pict
             return;
         case 2: { // delta: move right and up without setting pixels
             if (n - i < 2)
-                fail(kCutShort);
+                failCutShort();
             const std::int64_t dx = s[i];
             const std::int64_t dy = s[i + 1];
             i += 2;
@@ -372,7 +374,7 @@ void decodeRle(const Layout& l, const std::uint8_t* data, const Palette& p, Pict
             const std::size_t bytes = four ? (value + 1) / 2 : value;
             const std::size_t padded = bytes + (bytes & 1);
             if (n - i < padded)
-                fail(kCutShort);
+                failCutShort();
             if (y >= h || value > w - x)
                 fail(kOutside);
             const std::uint8_t* src = s + i;
@@ -390,15 +392,6 @@ void decodeRle(const Layout& l, const std::uint8_t* data, const Palette& p, Pict
         }
     }
 }
-
-// Closes a descriptor on every way out, a failed allocation included.
-struct Descriptor {
-    int fd;
-    explicit Descriptor(int f) : fd(f) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { ::close(fd); }
-};
 
 
 // Room for the headers of any bitmap a program writes. A 24-bit picture whose
@@ -484,7 +477,7 @@ bool readRowsDirectly(int fd, const std::uint8_t* head, std::size_t headSize, st
             bytes += l.rowSize;
         }
         if (!readVectors(fd, iov.data(), n, offset, path))
-            fail(kCutShort);
+            failCutShort();
         offset += static_cast<off_t>(bytes);
     }
     return true;
@@ -495,7 +488,7 @@ bool readRowsDirectly(int fd, const std::uint8_t* head, std::size_t headSize, st
 void readExactly(int fd, std::uint8_t* data, std::size_t size, off_t offset, const std::string& path)
 {
     if (readAt(fd, data, size, offset, path) != size)
-        fail(kCutShort);
+        failCutShort();
 }
 
 // Enough for the headers and colour table of any bitmap a program writes; a
@@ -595,7 +588,7 @@ public:
     // Reads `n` stored rows from `first` on, counted from the file's first row.
     const std::uint8_t* readBand(std::size_t first, int n)
     {
-        readExactly(fd, raw.data(), rowSize * static_cast<std::size_t>(n),
+        readExactly(file.get(), raw.data(), rowSize * static_cast<std::size_t>(n),
                     static_cast<off_t>(pixelOffset + first * rowSize), path);
         return raw.data();
     }
@@ -652,12 +645,7 @@ public:
         }
     }
 
-    void close()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
+    void close() { file.reset(); }
 
     void reset(const std::string& newPath)
     {
@@ -673,7 +661,7 @@ public:
     }
 
     Kind kind = Kind::Empty;
-    int fd = -1;
+    FileDescriptor file;
     std::string path;
     FileStamp stamp;
     int width_ = 0;
@@ -719,11 +707,11 @@ void BmpReader::openRows(const std::string& path)
     r.reset(path);
 
     // Non-blocking for the same reason as in readFile.
-    r.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (r.fd < 0)
+    r.file.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!r.file.isOpen())
         failFile("Cannot open ", path);
     struct stat st {};
-    if (::fstat(r.fd, &st) != 0)
+    if (::fstat(r.file.get(), &st) != 0)
         failFile("Cannot read ", path);
     if (!S_ISREG(st.st_mode))
         failNotRegular(path);
@@ -738,13 +726,13 @@ void BmpReader::openRows(const std::string& path)
     std::size_t head = std::min(size, kProbeSize);
     if (file_.size() < head)
         file_.resize(head);
-    readExactly(r.fd, file_.data(), head, 0, path);
+    readExactly(r.file.get(), file_.data(), head, 0, path);
     if (head >= kFileHeaderSize && head < size) {
         const std::size_t offset = le32(file_.data() + 10);
         if (offset > head && offset <= size) {
             if (file_.size() < offset)
                 file_.resize(offset);
-            readExactly(r.fd, file_.data() + head, offset - head, static_cast<off_t>(head), path);
+            readExactly(r.file.get(), file_.data() + head, offset - head, static_cast<off_t>(head), path);
             head = offset;
         }
     }
@@ -754,7 +742,7 @@ void BmpReader::openRows(const std::string& path)
     if (l.compression == kRle8 || l.compression == kRle4) {
         if (file_.size() < size)
             file_.resize(size);
-        readExactly(r.fd, file_.data() + head, size - head, static_cast<off_t>(head), path);
+        readExactly(r.file.get(), file_.data() + head, size - head, static_cast<off_t>(head), path);
         decode(file_.data(), size, r.picture);
         r.decoded.emplace(r.picture);
         r.kind = Rows::Kind::Decoded;
@@ -851,7 +839,7 @@ void BmpReader::readFile(const std::string& path, Picture& out)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         failFile("Cannot open ", path);
-    const Descriptor guard(fd);
+    const FileDescriptor guard(fd);
 
     struct stat st {};
     if (::fstat(fd, &st) != 0)

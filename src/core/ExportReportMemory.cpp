@@ -4,13 +4,8 @@ namespace vistrel {
 
 bool ExportReportMemory::unchanged(const Seen& seen, const SkippedScreenshot& now)
 {
-    if (seen.reason != now.reason || seen.stamp.has_value() != now.stamp.has_value())
-        return false;
-    if (!now.stamp)
-        return true;
-    // Size and time: a game writing on shows in both.
-    return seen.stamp->size == now.stamp->size && seen.stamp->modifiedSeconds == now.stamp->modifiedSeconds &&
-           seen.stamp->modifiedNanoseconds == now.stamp->modifiedNanoseconds;
+    // Same file, size and time: a game writing on shows in size and time.
+    return seen.reason == now.reason && seen.stamp == now.stamp;
 }
 
 std::vector<SkippedScreenshot> ExportReportMemory::reportNow(const ExportResult& result)
