@@ -36,8 +36,9 @@ constexpr const char* kHelp =
     "Converts every BMP screenshot in SCREENSHOT_DIR into a JPEG file in OUTPUT_DIR,\n"
     "named after the screenshot and the time it was taken, for example\n"
     "crossfire0003(7-March-2001_09-05-02).jpg; month names follow LC_TIME. A file\n"
-    "of that name from an earlier export is replaced. The path of each JPEG file is\n"
-    "printed once the file is safely on disk. A screenshot that cannot be read\n"
+    "of that name holding another picture is kept, and the new one is named\n"
+    "\"...(2).jpg\" instead. The path of each JPEG file is printed once the file\n"
+    "is safely on disk. A screenshot that cannot be read\n"
     "(cut short, not a BMP picture, ...) is skipped with a line on stderr saying\n"
     "why, and the others are exported all the same.\n"
     "\n"
@@ -72,9 +73,34 @@ struct Options {
     std::string outputDirectory;
 };
 
+// A file name may hold any byte but "/" and NUL: a newline in one must not
+// pass for the end of a line, nor a control character reach the terminal.
+std::string printable(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Every line on stderr starts with the program's name.
+void complain(std::string_view text)
+{
+    std::fprintf(stderr, "vistrel-export: %s\n", printable(text).c_str());
+}
+
 int usageError(const std::string& problem)
 {
-    std::fprintf(stderr, "vistrel-export: %s\n%s", problem.c_str(), kUsage);
+    std::fprintf(stderr, "vistrel-export: %s\n%s", printable(problem).c_str(), kUsage);
     return kExitUsage;
 }
 
@@ -154,7 +180,7 @@ public:
     void fileExported(const std::string&, const std::string& jpegPath) override
     {
         clearBar();
-        std::printf("%s\n", jpegPath.c_str());
+        std::printf("%s\n", printable(jpegPath).c_str());
         std::fflush(stdout);
         draw();
     }
@@ -203,7 +229,7 @@ int exportOnce(const Options& options, TerminalReport& report, vistrel::ExportRe
         list.setDirectory(options.screenshotDirectory);
         list.reread();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vistrel-export: %s\n", e.what());
+        complain(e.what());
         return kExitFailed;
     }
     list.markAll(true);
@@ -213,24 +239,24 @@ int exportOnce(const Options& options, TerminalReport& report, vistrel::ExportRe
                                           vistrel::DateLocale::fromEnvironment(), vistrel::systemTimeSource());
     } catch (const std::exception& e) {
         report.clearBar();
-        std::fprintf(stderr, "vistrel-export: %s\n", e.what());
+        complain(e.what());
         return kExitFailed;
     }
     report.clearBar();
     const std::vector<vistrel::SkippedScreenshot> toReport =
         repeated != nullptr ? repeated->reportRepeated(result) : result.skipped;
     for (const vistrel::SkippedScreenshot& skipped : toReport)
-        std::fprintf(stderr, "vistrel-export: skipped %s\n", vistrel::skipLine(skipped).c_str());
+        complain("skipped " + vistrel::skipLine(skipped));
     if (result.stopped()) {
         // The files skipped were listed above.
-        std::fputs(vistrel::exportMessage(result, {})->text.c_str(), stderr);
+        complain(vistrel::exportStoppedLine(result));
         return kExitFailed;
     }
     if (options.deleteExported) {
         try {
-            vistrel::DeleteSelectedFiles(list);
+            vistrel::DeleteExportedScreenshots(list, result);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "vistrel-export: %s\n", e.what());
+            complain(e.what());
             return kExitFailed;
         }
     }

@@ -1,18 +1,25 @@
-// The export writes each JPEG file in place (created or truncated under its
-// final name). The caller deletes screenshots right after a batch, so a file
-// is only reported, and the batch only returns, once the file and its folder
-// entry are on disk. Each file's writeback starts as soon as it is written
-// and the files are synced in groups, so the disk works while the next
-// screenshot is encoded instead of the batch waiting on it file by file, and
-// one sync of the folder covers a group. A file whose bytes could not all be
-// written is cut back to zero length, so a failed screenshot never leaves a
-// JPEG that looks finished.
+// The export writes each JPEG file under a temporary name of its own and
+// renames it to its name once the file is on disk: a name only ever holds a
+// whole picture, a kill or a full disk leaves at most a temporary file that
+// the next export removes, and a link someone placed at the name is
+// replaced instead of followed out of the folder. A name that already holds
+// another picture (the game reuses its names once screenshots are deleted,
+// and two game folders may hold the same one) is kept, and the new picture
+// takes the next free " (2)" name.
+//
+// The caller deletes screenshots right after a batch, so a file is only
+// reported, and the batch only returns, once the file and its folder entry
+// are on disk and the file is still there under its name. Each file's
+// writeback starts as soon as it is written and the files are synced in
+// groups, so the disk works while the next screenshot is encoded instead of
+// the batch waiting on it file by file, and one sync of the folder covers a
+// group.
 //
 // A screenshot goes from its file into the encoder a band of rows at a time
 // and is never held whole: reading it first would cost a pass over all its
 // pixels and fresh memory for every batch. Its JPEG file is only created once
 // the whole picture is encoded, so a screenshot that turns out unreadable on
-// the way leaves no JPEG, and never empties the file of an earlier export.
+// the way leaves no JPEG.
 //
 // Screenshots are encoded ahead on every core (EncodePipeline), but only
 // this thread creates, writes, syncs and reports files, in the order and
@@ -30,16 +37,18 @@
 //
 // On Linux the game writes a screenshot into a file that others can read and
 // delete meanwhile: a screenshot caught empty or cut short is skipped, and
-// one written to after its export would be deleted with its picture
-// unfinished or still to come, so the batch unmarks those too, and the
-// deletion that follows only ever deletes marked screenshots.
+// one written to after its export is never deleted: the deletion checks each
+// screenshot against the version exported after moving it out of the game's
+// way (removeIfUnchanged).
 #include "core/Export.h"
 
 #include "core/BmpReader.h"
 #include "core/EncodePipeline.h"
 #include "core/Errors.h"
 #include "core/FileDateTime.h"
+#include "core/FileDescriptor.h"
 #include "core/FileList.h"
+#include "core/FileMoves.h"
 #include "core/FileStamp.h"
 #include "core/JpegEncoder.h"
 #include "core/PreviewText.h"
@@ -70,39 +79,6 @@ std::string reason()
 {
     return std::strerror(errno);
 }
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        reset(other.release());
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    // Closes and reports the result: on some file systems a deferred write
-    // error only shows here.
-    bool close()
-    {
-        const int fd = std::exchange(fd_, -1);
-        return ::close(fd) == 0 || errno == EINTR;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
 {
@@ -137,7 +113,7 @@ bool syncFile(int fd)
 // cut, removed or made unreadable is read again, as it would have been now.
 bool stillOpensAs(const std::string& path, const FileStamp& shot)
 {
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
     return fd.isOpen() && ::fstat(fd.get(), &st) == 0 && FileStamp::of(st) == shot;
 }
@@ -147,7 +123,7 @@ bool stillOpensAs(const std::string& path, const FileStamp& shot)
 constexpr std::size_t kSyncGroup = 32;
 
 // A screenshot read and encoded, ready for its JPEG file; or why it is skipped.
-struct Encoded {
+struct ReadyShot {
     int index = -1; // in the list
     std::string source;
     std::string jpegBase; // the JPEG file's path without ".jpg"
@@ -173,6 +149,18 @@ SkipReason skipReasonOf(InvalidBitmapError::Cause cause)
     return SkipReason::Damaged;
 }
 
+// The JPEG file is still under its name as it was written: a file synced
+// into a folder that was removed or replaced meanwhile is on disk for nobody.
+void checkInPlace(const ExportedScreenshot& e)
+{
+    struct stat st {};
+    if (::lstat(e.jpegPath.c_str(), &st) != 0)
+        throw StreamWriteError("Cannot find " + e.jpegPath + " any more: " + reason());
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_dev) != e.jpeg.device ||
+        static_cast<std::uint64_t>(st.st_ino) != e.jpeg.inode || st.st_size != e.jpeg.size)
+        throw StreamWriteError("Cannot find " + e.jpegPath + " any more: another file took its place");
+}
+
 // The working set of one batch. Reader and encoder keep their buffers from
 // one screenshot to the next, so once the largest screenshot has been seen
 // nothing big is allocated again.
@@ -183,20 +171,21 @@ public:
         : outputDirectory_(std::move(outputDirectory))
         , status_(status)
         , progress_(progress)
-        , ahead_(std::move(sources), exportWorkers())
+        , pipeline_(std::move(sources), exportWorkers())
     {
         pending_.reserve(kSyncGroup);
+        removeStaleTemporaryFiles(outputDirectory_);
     }
 
     // The screenshot's side of one export: reads the file and encodes it.
     // Everything that can go wrong with the screenshot itself comes back as
     // a skip; only the encoder's own failures are thrown. Touches no output.
     // `turn` counts the screenshots of this batch from 0, in export order.
-    Encoded encode(const FileList& list, int index, std::size_t turn, const DateLocale& locale,
+    ReadyShot encode(const FileList& list, int index, std::size_t turn, const DateLocale& locale,
                    const TimeSource& time)
     {
-        EncodePipeline::Encoded ahead = ahead_.take(turn, [this] { progress_.stillBusy(); });
-        Encoded e;
+        EncodePipeline::Encoded ahead = pipeline_.take(turn, [this] { progress_.stillBusy(); });
+        ReadyShot e;
         e.index = index;
         e.source = list.filePath(index);
         const auto skip = [&](SkipReason reason, std::string systemReason = {}) {
@@ -236,14 +225,18 @@ public:
         return e;
     }
 
-    // The output side: creates the JPEG file and writes it. Throws
-    // FileCreateError or StreamWriteError.
-    void store(Encoded& e)
+    // The output side: writes the JPEG file under a temporary name. It gets
+    // its name once it is on disk (syncPending). Throws FileCreateError or
+    // StreamWriteError.
+    void store(ReadyShot& e)
     {
-        std::string jpegPath = std::move(e.jpegBase);
-        Descriptor jpeg(createJpeg(jpegPath));
+        std::string temporary = temporaryFilePath(outputDirectory_);
+        FileDescriptor jpeg(
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+        if (!jpeg.isOpen())
+            throw FileCreateError("Cannot create " + e.jpegBase + ".jpg: " + reason());
         if (!writeAll(jpeg.get(), e.bytes->data(), e.bytes->size()))
-            failWrite(jpeg, jpegPath);
+            failWrite(temporary, e.jpegBase + ".jpg");
         // Exported files sort by when they were taken, not by when they were converted.
         const timespec times[2] = {{0, UTIME_OMIT},
                                    {static_cast<time_t>(e.shot.modifiedSeconds), static_cast<long>(e.shot.modifiedNanoseconds)}};
@@ -252,104 +245,177 @@ public:
         // Start the disk now, so that the group's sync finds little left to do.
         (void)::sync_file_range(jpeg.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-        pending_.push_back({std::move(jpeg), e.source, std::move(jpegPath)});
-        exported_.push_back({e.index, e.shot});
+        Pending p;
+        p.jpeg = std::move(jpeg);
+        p.temporary = std::move(temporary);
+        p.jpegBase = std::move(e.jpegBase);
+        p.exported.index = e.index;
+        p.exported.source = e.source;
+        p.exported.shot = e.shot;
+        pending_.push_back(std::move(p));
         progress_.stillBusy();
         if (pending_.size() == kSyncGroup)
             syncPending();
     }
 
-    // Makes every written file durable, then counts and reports it. After a
-    // failure it may be called again for what is left: a file already synced
-    // and closed is not synced again (that would fail on its closed
-    // descriptor and throw away a finished JPEG), and the file that failed has
-    // left the group.
+    // Makes every written file durable and gives it its name, then counts and
+    // reports it. When one fails, the files before it are finished and
+    // reported as usual, and those after it are dropped as a batch done one
+    // screenshot at a time would never have written them; then the failure
+    // goes on to the caller.
     void syncPending()
     {
-        for (; synced_ < pending_.size(); ++synced_) {
-            Pending& p = pending_[synced_];
-            if (!syncFile(p.jpeg.get()) || !p.jpeg.close()) {
-                const int error = errno;
-                Pending failed = std::move(p);
-                pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(synced_));
-                errno = error;
-                failWrite(failed.jpeg, failed.jpegPath);
+        std::size_t done = 0;
+        try {
+            for (; done < pending_.size(); ++done) {
+                Pending& p = pending_[done];
+                struct stat st {};
+                if (!syncFile(p.jpeg.get()) || ::fstat(p.jpeg.get(), &st) != 0 || !p.jpeg.close())
+                    throw StreamWriteError("Cannot write " + p.jpegBase + ".jpg: " + reason());
+                p.exported.jpeg = FileStamp::of(st);
+                place(p);
+                progress_.stillBusy();
             }
-            progress_.stillBusy();
+        } catch (const Error&) {
+            for (std::size_t i = done; i < pending_.size(); ++i)
+                (void)::unlink(pending_[i].temporary.c_str());
+            pending_.resize(done);
+            try {
+                finishPlaced();
+            } catch (const Error&) {
+            }
+            throw;
         }
-        if (!pending_.empty())
-            syncDirectory();
-        for (Pending& p : pending_) {
-            // Wraps like the 32-bit count it is instead of overflowing.
-            ExportCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(ExportCounter) + 1u);
-            status_.setStatusText(exportStatusText(ExportCounter));
-            written_.push_back(p.jpegPath);
-            status_.fileExported(p.source, p.jpegPath);
-        }
-        pending_.clear();
-        synced_ = 0;
+        finishPlaced();
+    }
+
+    // Every JPEG file reported is still there as written, else the batch
+    // fails: what it was made from must not be deleted.
+    void checkAllInPlace() const
+    {
+        for (const ExportedScreenshot& e : exported_)
+            checkInPlace(e);
     }
 
     std::vector<std::string> takeWritten() { return std::move(written_); }
+    std::vector<ExportedScreenshot> takeExported() { return std::move(exported_); }
 
     // Once every JPEG is on disk: unmarks each screenshot that is no longer
     // the file that was exported (written to, grown, cut, replaced or gone
     // since), so that it is not deleted.
     void unmarkUnsafe(FileList& list) const
     {
-        for (const Exported& e : exported_) {
+        for (const ExportedScreenshot& e : exported_) {
             if (FileStamp::ofPath(list.filePath(e.index)) != e.shot)
                 list.mark(e.index, false);
         }
     }
 
 private:
-    // Creates the JPEG file, or opens and empties the one of an earlier export.
-    // A name this batch has already written gets " (2)", " (3)" ... instead,
-    // so two screenshots of the same second both keep their picture. The file
-    // itself is compared, not its name, so this also holds on file systems
-    // that fold case. `path` comes without ".jpg" and leaves as the name taken.
-    int createJpeg(std::string& path)
+    // The named files of the group: their folder entries made durable, then
+    // each counted and reported, once it is still there as written.
+    void finishPlaced()
     {
-        const std::string base = std::move(path);
-        for (int n = 1;; ++n) {
-            path = base;
-            if (n > 1)
-                path.append(" (").append(std::to_string(n)).append(")");
-            path.append(".jpg");
-
-            // No O_TRUNC yet: a write-protected file must be refused before
-            // anything of it is lost. O_NONBLOCK keeps a FIFO from hanging us.
-            Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
-            if (!fd.isOpen())
-                throw FileCreateError("Cannot create " + path + ": " + reason());
-            struct stat st {};
-            if (::fstat(fd.get(), &st) != 0)
-                throw FileCreateError("Cannot create " + path + ": " + reason());
-            const FileId id{st.st_dev, st.st_ino};
-            if (std::find(ids_.begin(), ids_.end(), id) != ids_.end())
-                continue;
-            if (!S_ISREG(st.st_mode))
-                throw FileCreateError("Cannot create " + path + ": not a regular file");
-            // Root may write anyway; a user's read-only mark still protects the file.
-            if ((st.st_mode & S_IWUSR) == 0)
-                throw FileCreateError("Cannot create " + path + ": the file is write-protected");
-            if (::ftruncate(fd.get(), 0) != 0)
-                throw FileCreateError("Cannot create " + path + ": " + reason());
-            const int flags = ::fcntl(fd.get(), F_GETFL);
-            if (flags >= 0)
-                (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-            ids_.push_back(id);
-            return fd.release();
+        if (pending_.empty())
+            return;
+        std::vector<Pending> group = std::move(pending_);
+        pending_.clear();
+        syncDirectory();
+        for (const Pending& p : group)
+            checkInPlace(p.exported);
+        for (Pending& p : group) {
+            // Wraps like the 32-bit count it is instead of overflowing.
+            ExportCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(ExportCounter) + 1u);
+            status_.setStatusText(exportStatusText(ExportCounter));
+            written_.push_back(p.exported.jpegPath);
+            status_.fileExported(p.exported.source, p.exported.jpegPath);
+            exported_.push_back(std::move(p.exported));
         }
     }
 
-    [[noreturn]] static void failWrite(Descriptor& jpeg, const std::string& path)
+    struct Pending {
+        FileDescriptor jpeg; // open until synced
+        std::string temporary;
+        std::string jpegBase; // the name wanted, without ".jpg"
+        ExportedScreenshot exported;
+    };
+
+    // Gives the synced file of `p` its name: the name wanted, or when that
+    // holds another picture (or anything but a file or a link) the first
+    // free one of " (2)", " (3)" ... A name holding the very same picture is
+    // taken as it is. Names are looked at on disk, not remembered, so this
+    // holds against files written meanwhile, by this batch or anybody else,
+    // and on file systems that fold case. Throws FileCreateError.
+    void place(Pending& p)
+    {
+        constexpr int kMostNames = 10'000;
+        for (int n = 1; n <= kMostNames; ++n) {
+            std::string path = p.jpegBase;
+            if (n > 1)
+                path.append(" (").append(std::to_string(n)).append(")");
+            path.append(".jpg");
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0) {
+                if (errno != ENOENT)
+                    throw FileCreateError("Cannot create " + path + ": " + reason());
+                const int error = renameNoReplace(p.temporary, path);
+                if (error == EEXIST) {
+                    --n; // taken meanwhile: look at it again
+                    continue;
+                }
+                if (error != 0) {
+                    errno = error;
+                    throw FileCreateError("Cannot create " + path + ": " + reason());
+                }
+            } else if (S_ISLNK(st.st_mode)) {
+                // A link is nobody's picture; rename replaces the link itself.
+                if (::rename(p.temporary.c_str(), path.c_str()) != 0)
+                    throw FileCreateError("Cannot create " + path + ": " + reason());
+            } else if (S_ISREG(st.st_mode) && holdsSamePicture(path, p)) {
+                (void)::unlink(p.temporary.c_str());
+            } else {
+                continue;
+            }
+            p.exported.jpegPath = std::move(path);
+            return;
+        }
+        throw FileCreateError("Cannot create " + p.jpegBase + ".jpg: every name up to (" +
+                              std::to_string(kMostNames) + ") is taken");
+    }
+
+    // Whether the file at `path` holds exactly the bytes just written: then
+    // it is made durable and becomes the JPEG file of `p`.
+    bool holdsSamePicture(const std::string& path, Pending& p)
+    {
+        const FileDescriptor existing(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        struct stat st {};
+        if (!existing.isOpen() || ::fstat(existing.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_size != p.exported.jpeg.size)
+            return false;
+        const FileDescriptor written(::open(p.temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+        if (!written.isOpen())
+            return false;
+        std::vector<std::uint8_t>& a = compareA_;
+        std::vector<std::uint8_t>& b = compareB_;
+        a.resize(64 * 1024);
+        b.resize(64 * 1024);
+        for (off_t at = 0; at < st.st_size;) {
+            const ssize_t n = ::pread(existing.get(), a.data(), a.size(), at);
+            if (n <= 0 || ::pread(written.get(), b.data(), static_cast<std::size_t>(n), at) != n ||
+                std::memcmp(a.data(), b.data(), static_cast<std::size_t>(n)) != 0)
+                return false;
+            at += n;
+        }
+        if (!syncFile(existing.get()))
+            return false;
+        p.exported.jpeg = FileStamp::of(st);
+        return true;
+    }
+
+    [[noreturn]] static void failWrite(const std::string& temporary, const std::string& path)
     {
         const std::string text = "Cannot write " + path + ": " + reason();
-        // What did get written is cut away; when even that fails the name goes.
-        if (!jpeg.isOpen() || ::ftruncate(jpeg.get(), 0) != 0)
-            (void)::unlink(path.c_str());
+        (void)::unlink(temporary.c_str());
         throw StreamWriteError(text);
     }
 
@@ -366,34 +432,19 @@ private:
             throw StreamWriteError("Cannot write " + outputDirectory_ + ": " + reason());
     }
 
-    struct FileId {
-        dev_t device;
-        ino_t inode;
-        bool operator==(const FileId&) const = default;
-    };
-    struct Pending {
-        Descriptor jpeg;
-        std::string source;
-        std::string jpegPath;
-    };
-    struct Exported {
-        int index; // in the list
-        FileStamp shot;
-    };
-
     std::string outputDirectory_;
     StatusSink& status_;
     ProgressSink& progress_;
-    EncodePipeline ahead_;
+    EncodePipeline pipeline_;
     std::vector<std::uint8_t> aheadJpeg_; // the picture of the turn, when encoded ahead
     BmpReader reader_;
     JpegEncoder encoder_;
-    Descriptor directory_;
+    FileDescriptor directory_;
     std::vector<Pending> pending_;
-    std::size_t synced_ = 0; // the first of pending_ that is not on disk yet
-    std::vector<FileId> ids_;
+    std::vector<std::uint8_t> compareA_;
+    std::vector<std::uint8_t> compareB_;
     std::vector<std::string> written_;
-    std::vector<Exported> exported_;
+    std::vector<ExportedScreenshot> exported_;
 };
 
 } // namespace
@@ -422,7 +473,7 @@ ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory,
             for (std::size_t turn = 0; turn < order.size(); ++turn) {
                 const int i = order[turn];
                 progress.addProgress(1);
-                Encoded e = batch.encode(list, i, turn, locale, time);
+                ReadyShot e = batch.encode(list, i, turn, locale, time);
                 if (e.skip) {
                     list.mark(i, false);
                     result.skipped.push_back(std::move(*e.skip));
@@ -431,6 +482,7 @@ ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory,
                 batch.store(e);
             }
             batch.syncPending();
+            batch.checkAllInPlace();
             batch.unmarkUnsafe(list);
         } catch (...) {
             // The screenshots done before the failure keep their files, and
@@ -443,16 +495,48 @@ ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory,
             try {
                 throw;
             } catch (const Error& e) {
-                result.failure = e.what();
+                result.stop(e.what());
             }
         }
         result.written = batch.takeWritten();
+        result.exported = batch.takeExported();
     } catch (...) {
         progress.setProgressMaximum(0);
         throw;
     }
     progress.setProgressMaximum(0);
     return result;
+}
+
+void DeleteExportedScreenshots(FileList& list, const ExportResult& result)
+{
+    if (!result.stopped()) {
+        try {
+            for (const ExportedScreenshot& e : result.exported)
+                checkInPlace(e);
+        } catch (const Error&) {
+            try {
+                list.reread();
+            } catch (const Error&) {
+            }
+            throw;
+        }
+        std::vector<std::string> folders;
+        for (const ExportedScreenshot& e : result.exported) {
+            if (e.index < 0 || e.index >= list.count() || !list.isMarked(e.index) ||
+                list.filePath(e.index) != e.source)
+                continue;
+            (void)removeIfUnchanged(e.source, e.shot);
+            std::string folder = e.source.substr(0, e.source.rfind('/'));
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                folders.push_back(std::move(folder));
+        }
+        // A deletion killed half-way earlier, here or in another process, may
+        // have left a screenshot aside.
+        for (const std::string& folder : folders)
+            giveBackSetAside(folder.empty() ? "/" : folder);
+    }
+    list.reread();
 }
 
 void DeleteSelectedFiles(FileList& list)

@@ -77,22 +77,48 @@ struct SkippedScreenshot {
     std::optional<FileStamp> stamp;
 };
 
+// A screenshot that was exported: its file as it was read, and its JPEG
+// file as it was put on disk.
+struct ExportedScreenshot {
+    int index = -1; // in the list
+    std::string source;
+    FileStamp shot;
+    std::string jpegPath;
+    FileStamp jpeg;
+};
+
 struct ExportResult {
     // The JPEG files, each complete and on disk, in the order written.
     std::vector<std::string> written;
+    // The same, with what each was made from, for the deletion afterwards.
+    std::vector<ExportedScreenshot> exported;
     // The screenshots left out, in the order tried.
     std::vector<SkippedScreenshot> skipped;
-    // Empty when the batch ran to its end. Otherwise the failure that stopped
-    // it: the output side (a JPEG that cannot be created or written, the
-    // folder, the disk) or the encoder, with the file and the system's reason.
+    // Why the batch stopped, when it did: the output side (a JPEG that cannot
+    // be created or written, the folder, the disk, a JPEG gone before the
+    // batch ended) or the encoder, with the file and the system's reason.
     std::string failure;
 
-    bool stopped() const { return !failure.empty(); }
+    bool stopped() const { return stopped_; }
+    void stop(std::string why)
+    {
+        stopped_ = true;
+        failure = why.empty() ? "The export failed for a reason the system did not give" : std::move(why);
+    }
+
+private:
+    bool stopped_ = false;
 };
 
 // Writes one JPEG file per marked entry of the list into outputDirectory,
-// from the last marked entry to the first. Every JPEG file is completely
-// written and flushed to disk before it is reported and before this returns.
+// from the last marked entry to the first. Every JPEG file is written under
+// a temporary name, flushed to disk and only then given its name, so a name
+// never holds half a picture and a link at the name is replaced, not
+// followed; it is reported once the folder is on disk too.
+//
+// A JPEG file of the same name that holds another picture is never
+// replaced: the new one gets " (2)", " (3)" ... instead. One that holds the
+// very same picture is kept and taken as this screenshot's.
 //
 // A screenshot that cannot be read (cut short, empty, not a bitmap, gone,
 // unreadable, a date out of range) is skipped: no JPEG file is created for
@@ -100,19 +126,28 @@ struct ExportResult {
 // the output side stops the batch: the files written before it stay, the
 // failure is returned, and every mark is cleared, since a later screenshot
 // would have failed the same way and none of the batch should be deleted.
+// A JPEG file that is no longer under its name, as written, when the batch
+// ends is such a failure too (the folder was removed, say).
 //
 // On return the entries left marked are exactly the screenshots that are
-// safe to delete, so the caller may delete the marked ones afterwards. Beside
-// the skipped ones, an entry is unmarked when the file under its name is no
-// longer the one exported, looked at after every JPEG is on disk: its size
-// or last-write time changed, or it was replaced or removed. Such a
-// screenshot stays for the next export.
+// safe to delete. Beside the skipped ones, an entry is unmarked when the
+// file under its name is no longer the one exported, looked at after every
+// JPEG is on disk: its size or last-write time changed, or it was replaced
+// or removed. Such a screenshot stays for the next export.
 //
 // ExportCounter and the status text count the JPEG files written. The
 // progress maximum is set back to 0 in every case. Only a failure that is
 // neither (memory, for instance) is thrown.
 ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory, ProgressSink& progress,
                              StatusSink& status, const DateLocale& locale, const TimeSource& time);
+
+// Deletes the screenshots that an export left marked, each only if it is
+// still exactly the version that was exported (see removeIfUnchanged), and
+// only while every JPEG file of the export is still there as written:
+// otherwise nothing is deleted and StreamWriteError names the JPEG file.
+// After a stopped export nothing is deleted. Then reads the list again in
+// every case; throws InOutError when that fails.
+void DeleteExportedScreenshots(FileList& list, const ExportResult& result);
 
 // Deletes every marked screenshot file, from the last to the first; a file
 // that cannot be deleted (write-protected, gone) is skipped without a report.

@@ -63,7 +63,7 @@ std::optional<ExportMessage> exportMessage(const ExportResult& result,
             text += "\nSkipped before that:\n";
             text += skipList(toReport);
         }
-        return ExportMessage{"Error (Invalid Output-Directory)", text};
+        return ExportMessage{kOutputFailureTitle, text};
     }
     if (toReport.empty())
         return std::nullopt;
@@ -71,6 +71,12 @@ std::optional<ExportMessage> exportMessage(const ExportResult& result,
     text += '\n';
     text += writtenSentence(result.written.size());
     return ExportMessage{"Error (Screenshot skipped)", text};
+}
+
+std::string exportStoppedLine(const ExportResult& result)
+{
+    return "export stopped: " + result.failure + ". " + writtenSentence(result.written.size()) +
+           " No screenshot was deleted.";
 }
 
 } // namespace vistrel

@@ -10,6 +10,9 @@
 
 namespace vistrel {
 
+// The title of every message that says the output side failed.
+inline constexpr const char* kOutputFailureTitle = "Error (Invalid Output-Directory)";
+
 struct ExportMessage {
     std::string title;
     std::string text;
@@ -29,5 +32,9 @@ std::string skipLine(const SkippedScreenshot& skipped);
 // then gives the failure and what was written before it.
 std::optional<ExportMessage> exportMessage(const ExportResult& result,
                                            const std::vector<SkippedScreenshot>& toReport);
+
+// One line for a terminal after a batch stopped on the output side: the
+// failure, what was written before it, and that nothing was deleted.
+std::string exportStoppedLine(const ExportResult& result);
 
 } // namespace vistrel

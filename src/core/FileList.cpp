@@ -400,7 +400,7 @@ void FileList::setDirectory(const std::string& path)
     if (::stat(absolute.c_str(), &st) != 0)
         throwUnreadable(absolute, errno);
     if (!S_ISDIR(st.st_mode))
-        throwUnreadable(absolute, ENOTDIR);
+        throw InOutError(absolute + " is not a folder");
 
     char* resolved = ::realpath(absolute.c_str(), nullptr);
     if (resolved == nullptr)

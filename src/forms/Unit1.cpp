@@ -92,7 +92,7 @@ private:
 
 void showExportError(const QString& text)
 {
-    vistrel::ui::messageService().show(QStringLiteral("Error (Invalid Output-Directory)"), text,
+    vistrel::ui::messageService().show(QString::fromUtf8(vistrel::kOutputFailureTitle), text,
                                        vistrel::ui::MessageIcon::Error, vistrel::ui::MessageButtons::Ok);
 }
 
@@ -445,13 +445,13 @@ void TForm1::exportSelected()
         }
         message = vistrel::exportMessage(result, automaticTick_ ? exportReports_.reportRepeated(result)
                                                                 : exportReports_.reportNow(result));
-        // The export leaves marked only what may go: after a stopped batch
-        // nothing, else what it wrote and what did not change since.
+        // Only what the export wrote goes, each screenshot only as the
+        // version exported; after a stopped batch nothing.
         if (!result.stopped() && CheckBox2->isChecked())
-            deleteSelected();
+            deleteSelected(&result);
     } catch (...) {
         message = vistrel::ExportMessage{
-            "Error (Invalid Output-Directory)",
+            vistrel::kOutputFailureTitle,
             "The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!"};
     }
     if (message)
@@ -495,10 +495,13 @@ void TForm1::BitBtn7Click()
     guarded([&] { deleteSelected(); });
 }
 
-void TForm1::deleteSelected()
+void TForm1::deleteSelected(const vistrel::ExportResult* exported)
 {
     try {
-        vistrel::DeleteSelectedFiles(FileListBox1->files());
+        if (exported != nullptr)
+            vistrel::DeleteExportedScreenshots(FileListBox1->files(), *exported);
+        else
+            vistrel::DeleteSelectedFiles(FileListBox1->files());
     } catch (...) {
         // Reading the list again failed: the preview is cleared, the rest not.
         Image1->hide();

@@ -97,7 +97,8 @@ private:
     void previewUpdate();
     void exportSelected();
     void exportAll();
-    void deleteSelected();
+    // With the result of an export: deletes only what it wrote, as it was.
+    void deleteSelected(const vistrel::ExportResult* exported = nullptr);
     void refreshList();
     void selectAll();
     void unselectAll();

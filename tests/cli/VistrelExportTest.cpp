@@ -196,29 +196,6 @@ TEST(VistrelExport, BadScreenshotsAreSkippedNamedAndKept)
         EXPECT_FALSE(fs::exists(f.shots / name)) << name;
 }
 
-TEST(VistrelExport, OutputFailureDeletesNothingAndSaysWhy)
-{
-    Folders f;
-    f.shot("a.bmp");
-    f.shot("b.bmp");
-    f.shot("c.bmp", "text");
-
-    const Result missing = run({"--delete", f.shots.string(), (f.out / "missing").string()});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "vistrel-export: skipped c.bmp: not a BMP picture\n"
-                           "The Screenshot(s) could not be exported! Cannot create " +
-                               (f.out / "missing" / "b(7-March-2001_09-05-02).jpg").string() +
-                               ": No such file or directory.\n"
-                               "0 JPEG files were written. No screenshot was deleted.\n");
-    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
-        EXPECT_TRUE(fs::exists(f.shots / name)) << name;
-
-    const Result noShots = run({(f.shots / "missing").string(), f.out.string()});
-    EXPECT_EQ(noShots.status, 1);
-    EXPECT_NE(noShots.err, "");
-}
-
 // The colour in the middle of a JPEG file's picture, as blue, green, red.
 std::vector<int> jpegColour(const std::string& path)
 {
@@ -356,6 +333,136 @@ TEST(VistrelExport, EveryRunsUntilTerminatedAndThenEndsCleanly)
 // The unattended export killed at random moments, then started again, over
 // and over: at every stop each screenshot is still there unchanged, or its
 // JPEG is complete and shows its picture. No screenshot is ever lost.
+TEST(VistrelExport, OutputFailureDeletesNothingAndSaysWhy)
+{
+    Folders f;
+    f.shot("a.bmp");
+    f.shot("b.bmp");
+    f.shot("c.bmp", "text");
+
+    const Result missing = run({"--delete", f.shots.string(), (f.out / "missing").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "vistrel-export: skipped c.bmp: not a BMP picture\n"
+                           "vistrel-export: export stopped: Cannot create " +
+                               (f.out / "missing" / "b(7-March-2001_09-05-02).jpg").string() +
+                               ": No such file or directory. 0 JPEG files were written. No screenshot was deleted.\n");
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        EXPECT_TRUE(fs::exists(f.shots / name)) << name;
+
+    const Result noShots = run({(f.shots / "missing").string(), f.out.string()});
+    EXPECT_EQ(noShots.status, 1);
+    EXPECT_EQ(noShots.err, "vistrel-export: The directory " + (f.shots / "missing").string() + " does not exist\n");
+    const Result fileAsShots = run({(f.shots / "a.bmp").string(), f.out.string()});
+    EXPECT_EQ(fileAsShots.status, 1);
+    EXPECT_EQ(fileAsShots.err, "vistrel-export: " + (f.shots / "a.bmp").string() + " is not a folder\n");
+}
+
+// One line per file whatever its name holds: a newline or a control
+// character in a name comes out escaped, on stdout and on stderr.
+TEST(VistrelExport, NamesWithControlCharactersStayOnOneLine)
+{
+    Folders f;
+    f.shot("two\nlines.bmp");
+    f.shot("bad\x1b[31m.bmp", "not a picture");
+    const Result r = run({f.shots.string(), f.out.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, (f.out / "two\\x0alines(7-March-2001_09-05-02).jpg").string() + "\n");
+    EXPECT_EQ(r.err, "vistrel-export: skipped bad\\x1b[31m.bmp: not a BMP picture\n");
+    EXPECT_TRUE(fs::exists(f.jpeg("two\nlines")));
+}
+
+// The output folder removed while --delete runs, once every JPEG file is
+// synced: syncing a file no folder holds any more still succeeds, yet nothing
+// may be deleted, and the run must not end as a success. The program's stdout
+// is a pipe too small for all its long lines, so it waits there until the
+// folder is gone.
+TEST(VistrelExport, AnOutputFolderRemovedDuringTheRunDeletesNothing)
+{
+    constexpr int kShots = 24; // one group of files synced together
+    Folders f;
+    for (int i = 0; i < kShots; ++i)
+        f.shot("shot" + std::string(180, 'x') + std::to_string(1000 + i) + ".bmp");
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    (void)::fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::close(pipeEnds[0]);
+        ::setenv("LC_ALL", "C", 1);
+        ::setenv("TZ", "UTC0", 1);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDERR_FILENO);
+        ::execl(VISTREL_EXPORT_BIN, VISTREL_EXPORT_BIN, "--delete", f.shots.c_str(), f.out.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    char c = 0;
+    ASSERT_EQ(::read(pipeEnds[0], &c, 1), 1); // the first JPEG is reported
+    // Gone in one step, then emptied, as the program may still write into it.
+    fs::rename(f.out, f.dir.path() / "gone");
+    std::error_code ignored;
+    fs::remove_all(f.dir.path() / "gone", ignored);
+    std::string rest;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        rest.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    int left = 0;
+    for (const auto& e : fs::directory_iterator(f.shots))
+        left += e.path().extension() == ".bmp" ? 1 : 0;
+    EXPECT_EQ(left, kShots);
+}
+
+// A full disk: the files that fit are finished, the one that does not is
+// not left behind in any form, an earlier file of its name is untouched, and
+// nothing is deleted.
+TEST(VistrelExport, AFullDiskKeepsEveryScreenshotAndEveryEarlierJpeg)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    Folders f;
+    fs::create_directory(f.out);
+    if (::system(("mount -t tmpfs -o size=256k tmpfs " + f.out.string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { (void)!::system(("umount " + path).c_str()); }
+    } unmount{f.out.string()};
+
+    std::vector<std::uint8_t> noise(128 * 128 * 3);
+    std::uint32_t state = 7;
+    for (auto& b : noise) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(state >> 24);
+    }
+    for (int i = 0; i < 40; ++i)
+        f.shot("shot" + std::to_string(10 + i) + ".bmp", vistrel::test::makeBmp24(128, 128, noise));
+    vistrel::test::writeFile(f.jpeg("shot49"), "an earlier picture");
+
+    const Result r = run({"--delete", f.shots.string(), f.out.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("vistrel-export: export stopped: Cannot write "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    EXPECT_EQ(readAll(f.jpeg("shot49")), "an earlier picture");
+    for (const auto& e : fs::directory_iterator(f.out)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(name.starts_with(".vistrel-")) << name;
+        if (name != fs::path(f.jpeg("shot49")).filename().string()) {
+            EXPECT_EQ(jpegColour(e.path().string()).size(), 3u) << name;
+        }
+    }
+    int left = 0;
+    for (const auto& e : fs::directory_iterator(f.shots))
+        left += e.path().extension() == ".bmp" ? 1 : 0;
+    EXPECT_EQ(left, 40);
+}
+
 TEST(VistrelExport, KilledAtAnyMomentLosesNoScreenshot)
 {
     constexpr int kShots = 8;
@@ -380,14 +487,9 @@ TEST(VistrelExport, KilledAtAnyMomentLosesNoScreenshot)
             }
         }
     };
-    // Empty when the screenshot is safe, else what is wrong with it.
-    auto problemWith = [&](int i) -> std::string {
-        const fs::path bmp = f.shots / (name(i) + ".bmp");
-        if (fs::exists(bmp))
-            return readAll(bmp) == bmps[static_cast<std::size_t>(i)] ? "" : "the screenshot was changed";
+    // Empty when the JPEG file of screenshot i is whole and shows its picture.
+    auto jpegProblem = [&](int i) -> std::string {
         const fs::path jpeg = f.jpeg(name(i));
-        if (!fs::exists(jpeg))
-            return "neither the screenshot nor its JPEG is there";
         const std::string bytes = readAll(jpeg);
         if (bytes.size() < 4 || bytes.substr(bytes.size() - 2) != "\xFF\xD9")
             return "its JPEG is cut short";
@@ -405,6 +507,15 @@ TEST(VistrelExport, KilledAtAnyMomentLosesNoScreenshot)
                 return "its JPEG shows another picture";
         }
         return "";
+    };
+    // Empty when the screenshot is safe, else what is wrong with it.
+    auto problemWith = [&](int i) -> std::string {
+        const fs::path bmp = f.shots / (name(i) + ".bmp");
+        if (fs::exists(bmp))
+            return readAll(bmp) == bmps[static_cast<std::size_t>(i)] ? "" : "the screenshot was changed";
+        if (!fs::exists(f.jpeg(name(i))))
+            return "neither the screenshot nor its JPEG is there";
+        return jpegProblem(i);
     };
 
     // How long one whole run takes here, so that the kills cover all of it:
@@ -433,10 +544,25 @@ TEST(VistrelExport, KilledAtAnyMomentLosesNoScreenshot)
         }
         for (int i = 0; i < kShots; ++i)
             EXPECT_EQ(problemWith(i), "") << name(i);
+        // Whatever stands under a JPEG name is a whole picture; only the
+        // program's own temporary files may hold less.
+        for (const auto& e : fs::directory_iterator(f.out)) {
+            const std::string file = e.path().filename().string();
+            if (file.starts_with(".vistrel-"))
+                continue;
+            const auto number = std::find_if(file.begin(), file.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+            ASSERT_NE(number, file.end()) << file;
+            const int i = *number - '0';
+            EXPECT_EQ(fs::path(f.jpeg(name(i))).filename().string(), file);
+            EXPECT_EQ(jpegProblem(i), "") << file;
+        }
     }
     EXPECT_GT(killedMidway, 0);
 
-    // Started once more and left alone, it finishes the work.
+    // Started again and left alone, it finishes the work: a screenshot that a
+    // kill caught while it was moved aside is given back by the first run and
+    // exported by the second.
+    ASSERT_EQ(run({"--delete", f.shots.string(), f.out.string()}).status, 0);
     ASSERT_EQ(run({"--delete", f.shots.string(), f.out.string()}).status, 0);
     for (int i = 0; i < kShots; ++i) {
         EXPECT_FALSE(fs::exists(f.shots / (name(i) + ".bmp"))) << name(i);

@@ -79,7 +79,7 @@ TEST(ExportMessage, SkippedScreenshotsAreNamedUpToAHandfulThenCounted)
 TEST(ExportMessage, AStoppedBatchKeepsTheOldTitleAndNamesTheSystemsReason)
 {
     ExportResult r = writing(2);
-    r.failure = "Cannot create /out/c(7-March-2001_09-05-02).jpg: No space left on device";
+    r.stop("Cannot create /out/c(7-March-2001_09-05-02).jpg: No space left on device");
     auto m = exportMessage(r, {});
     ASSERT_TRUE(m);
     EXPECT_EQ(m->title, "Error (Invalid Output-Directory)");

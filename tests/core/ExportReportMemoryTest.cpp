@@ -27,7 +27,7 @@ ExportResult batch(std::vector<SkippedScreenshot> skipped, bool stopped = false)
     ExportResult r;
     r.skipped = std::move(skipped);
     if (stopped)
-        r.failure = "Cannot create /out/x.jpg: No space left on device";
+        r.stop("Cannot create /out/x.jpg: No space left on device");
     return r;
 }
 

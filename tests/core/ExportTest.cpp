@@ -5,6 +5,7 @@
 #include "core/EncodePipeline.h"
 #include "core/Errors.h"
 #include "core/FileList.h"
+#include "core/FileMoves.h"
 #include "core/JpegDecoder.h"
 #include "core/Picture.h"
 #include "core/TimeSource.h"
@@ -51,6 +52,28 @@ extern "C" int fsync(int fd)
         return -1;
     }
     return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+// The moment a screenshot is moved aside to be deleted: the test binary's own
+// renameat2 stands in for the C library's, so a test can act as the game
+// right before or right after that move.
+namespace {
+std::function<void(const std::string& from)> beforeSetAside;
+std::function<void(const std::string& from)> afterSetAside;
+}
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags)
+{
+    const std::string target = to;
+    const bool setAside = target.find("/.vistrel-") != std::string::npos && !target.ends_with(".tmp");
+    if (setAside && beforeSetAside)
+        beforeSetAside(from);
+    const int result = static_cast<int>(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+    const int error = errno;
+    if (setAside && result == 0 && afterSetAside)
+        afterSetAside(from);
+    errno = error;
+    return result;
 }
 
 namespace fs = std::filesystem;
@@ -124,7 +147,8 @@ public:
     {
         events.push_back("exported " + fs::path(screenshotPath).filename().string() + " -> " +
                          fs::path(jpegPath).filename().string());
-        sizeWhenReported[jpegPath] = fs::file_size(jpegPath);
+        std::error_code gone;
+        sizeWhenReported[jpegPath] = fs::file_size(jpegPath, gone);
         if (onExported)
             onExported(screenshotPath);
     }
@@ -320,7 +344,8 @@ TEST(ConvertSelected, NothingMarkedWritesAndCountsNothing)
 // or, for a missing folder, at once.
 TEST(ConvertSelected, OutputFailureStopsTheBatchNamesItsCauseAndLeavesNothingToDelete)
 {
-    const std::string bName = "b" + kShotDate + ".jpg";
+    // A name the file system cannot hold: the batch meets it at b, after c.
+    const std::string longB = "b" + std::string(240, 'x');
     const std::string cName = "c" + kShotDate + ".jpg";
     struct Case {
         const char* what;
@@ -338,19 +363,15 @@ TEST(ConvertSelected, OutputFailureStopsTheBatchNamesItsCauseAndLeavesNothingToD
              vistrel::test::writeFile(s.out.string(), "not a folder");
          },
          "/c" + kShotDate + ".jpg: Not a directory", {}, {}},
-        {"read-only JPEG of an earlier export",
-         [&](Scene& s) {
-             vistrel::test::writeFile((s.out / bName).string(), "earlier");
-             fs::permissions(s.out / bName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-         },
-         "/" + bName + ": the file is write-protected", {bName, cName}, {}},
+        {"a JPEG name too long for the file system",
+         [&](Scene& s) { fs::rename(s.shots / "b.bmp", s.shots / (longB + ".bmp")); },
+         "/" + longB + kShotDate + ".jpg: File name too long", {cName}, {}},
         {"a skipped screenshot before the failure",
          [&](Scene& s) {
              s.shot("c.bmp", "not a picture");
-             vistrel::test::writeFile((s.out / bName).string(), "earlier");
-             fs::permissions(s.out / bName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             fs::rename(s.shots / "b.bmp", s.shots / (longB + ".bmp"));
          },
-         "/" + bName + ": the file is write-protected", {bName}, {"c.bmp"}},
+         "/" + longB + kShotDate + ".jpg: File name too long", {}, {"c.bmp"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -359,8 +380,10 @@ TEST(ConvertSelected, OutputFailureStopsTheBatchNamesItsCauseAndLeavesNothingToD
             s.shot(name, flatBmp(4, 4));
         c.arrange(s);
         s.listAll();
+        const std::vector<std::string> before = s.entries();
 
         const ExportResult result = s.convert();
+        EXPECT_TRUE(result.stopped());
         EXPECT_EQ(result.failure, "Cannot create " + s.out.string() + c.failure);
         std::vector<std::string> skipped;
         for (const SkippedScreenshot& k : result.skipped)
@@ -373,18 +396,16 @@ TEST(ConvertSelected, OutputFailureStopsTheBatchNamesItsCauseAndLeavesNothingToD
         // c's file was finished before the failure, and the caller hears of it.
         EXPECT_EQ(s.recorder.sizeWhenReported.count((s.out / cName).string()), cDone ? 1u : 0u);
         if (fs::is_directory(s.out)) {
+            // Nothing half done is left, not even a temporary file.
             EXPECT_EQ(s.outNames(), c.outNames);
             if (cDone) {
                 EXPECT_EQ(decodeFile(s.out / cName).width(), 4);
             }
-            if (fs::exists(s.out / bName)) {
-                EXPECT_EQ(readAll(s.out / bName), "earlier");
-            }
         }
         // Nothing of a stopped batch is to be deleted, and nothing was.
         EXPECT_TRUE(s.marked().empty());
-        DeleteSelectedFiles(s.list);
-        EXPECT_EQ(s.entries(), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
+        DeleteExportedScreenshots(s.list, result);
+        EXPECT_EQ(s.entries(), before);
     }
 }
 
@@ -679,6 +700,8 @@ TEST(ConvertSelected, FullDiskFailsAndLeavesNoFinishedLookingJpeg)
     Scene s;
     s.shot("b.bmp", noiseBmp(64, 64)); // a JPEG of several kilobytes
     s.shot("c.bmp", flatBmp(1, 1));    // well under a kilobyte
+    // What an earlier export left under b's name.
+    vistrel::test::writeFile((s.out / ("b" + kShotDate + ".jpg")).string(), "earlier");
     s.listAll();
     const std::string report = inChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -689,8 +712,10 @@ TEST(ConvertSelected, FullDiskFailsAndLeavesNoFinishedLookingJpeg)
     });
     const fs::path b = s.out / ("b" + kShotDate + ".jpg");
     EXPECT_EQ(report, "Cannot write " + b.string() + ": File too large 1");
-    ASSERT_TRUE(fs::exists(b));
-    EXPECT_EQ(fs::file_size(b), 0u);
+    // No name holds a piece of a picture: the earlier file is as it was, and
+    // nothing of the new one is left.
+    EXPECT_EQ(s.outNames(), (std::vector<std::string>{b.filename().string(), "c" + kShotDate + ".jpg"}));
+    EXPECT_EQ(readAll(b), "earlier");
     EXPECT_EQ(decodeFile(s.out / ("c" + kShotDate + ".jpg")).width(), 1);
 }
 
@@ -699,10 +724,10 @@ TEST(ConvertSelected, FullDiskFailsAndLeavesNoFinishedLookingJpeg)
 // picture is read makes the encoder itself fail.
 TEST(ConvertSelected, EncoderFailureStopsTheBatchBeforeItsFileIsCreated)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space limit cannot be set under a sanitizer";
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
     GTEST_SKIP() << "an address-space limit cannot be set under a sanitizer";
 #endif
 #endif
@@ -930,6 +955,310 @@ TEST(DeleteSelectedFiles, FailsWhenTheFolderCannotBeReadAgain)
     fs::rename(s.shots, s.dir.path() / "moved");
     EXPECT_THROW(DeleteSelectedFiles(s.list), InOutError);
     EXPECT_TRUE(fs::exists(s.dir.path() / "moved" / "a.bmp"));
+}
+
+// The middle pixel's grey of a JPEG file, or -1 when it does not decode.
+int greyOf(const fs::path& jpeg)
+{
+    try {
+        const Picture p = decodeFile(jpeg);
+        return p.pixels().empty() ? -1 : p.pixels()[p.pixels().size() / 2];
+    } catch (const Error&) {
+        return -1;
+    }
+}
+
+bool near(int grey, int expected)
+{
+    return grey >= expected - 4 && grey <= expected + 4;
+}
+
+// A process id that no process has: a child that has ended and been reaped.
+pid_t pidOfAnEndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// What stands at the JPEG name decides where the new picture goes: another
+// picture, whatever it is, stays and the new one takes the next name; the
+// same picture is taken as it is; a link is replaced, never followed.
+TEST(ConvertSelected, ANameHoldingAnotherPictureKeepsItAndLinksAreNeverFollowed)
+{
+    const std::string name = "de_dust0000" + kShotDate + ".jpg";
+    const std::string next = "de_dust0000" + kShotDate + " (2).jpg";
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> arrange;
+        std::string pictureAt; // the name that gets the new picture
+        std::vector<std::string> outNames;
+    };
+    const Case cases[] = {
+        {"nothing there", [](Scene&) {}, name, {name}},
+        {"another picture of an earlier export",
+         [&](Scene& s) { vistrel::test::writeFile((s.out / name).string(), "earlier"); }, next, {name, next}},
+        {"another picture, write-protected",
+         [&](Scene& s) {
+             vistrel::test::writeFile((s.out / name).string(), "earlier");
+             fs::permissions(s.out / name, fs::perms::owner_read);
+         },
+         next, {name, next}},
+        {"a folder", [&](Scene& s) { fs::create_directory(s.out / name); }, next, {name, next}},
+        {"the same picture, exported before", [&](Scene& s) { s.listAll(), s.convert(); }, name, {name}},
+        {"a link to a file outside the folder",
+         [&](Scene& s) {
+             vistrel::test::writeFile((s.dir.path() / "victim").string(), "victim");
+             fs::create_symlink(s.dir.path() / "victim", s.out / name);
+         },
+         name, {name}},
+        {"a link to nowhere", [&](Scene& s) { fs::create_symlink(s.dir.path() / "nowhere", s.out / name); }, name,
+         {name}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        s.shot("de_dust0000.bmp", flatBmp(4, 4, 60));
+        c.arrange(s);
+        s.listAll();
+        const ExportResult result = s.convert();
+        ASSERT_FALSE(result.stopped()) << result.failure;
+        EXPECT_EQ(result.written, std::vector<std::string>{(s.out / c.pictureAt).string()});
+        std::vector<std::string> outNames = c.outNames;
+        std::sort(outNames.begin(), outNames.end());
+        EXPECT_EQ(s.outNames(), outNames);
+        EXPECT_FALSE(fs::is_symlink(s.out / c.pictureAt));
+        EXPECT_TRUE(near(greyOf(s.out / c.pictureAt), 60)) << greyOf(s.out / c.pictureAt);
+        if (c.pictureAt == next && fs::is_regular_file(s.out / name)) {
+            EXPECT_EQ(readAll(s.out / name), "earlier");
+        }
+        if (fs::exists(s.dir.path() / "victim")) {
+            EXPECT_EQ(readAll(s.dir.path() / "victim"), "victim");
+        }
+        EXPECT_EQ(s.list.markedCount(), 1);
+    }
+}
+
+// The game names a screenshot after the first free number, so once one is
+// exported and deleted the next gets its name, often within the same two
+// seconds that the JPEG name shows.
+TEST(ConvertSelected, AScreenshotNameTheGameReusesKeepsBothPictures)
+{
+    Scene s;
+    s.shot("de_dust0000.bmp", flatBmp(4, 4, 40));
+    s.listAll();
+    DeleteExportedScreenshots(s.list, s.convert());
+    EXPECT_EQ(s.list.count(), 0);
+    s.shot("de_dust0000.bmp", flatBmp(4, 4, 200), kShotTime - 1);
+    s.listAll();
+    DeleteExportedScreenshots(s.list, s.convert());
+    EXPECT_EQ(s.list.count(), 0);
+
+    const std::string first = "de_dust0000" + kShotDate + ".jpg";
+    const std::string second = "de_dust0000" + kShotDate + " (2).jpg";
+    EXPECT_EQ(s.outNames(), (std::vector<std::string>{second, first}));
+    EXPECT_TRUE(near(greyOf(s.out / first), 40));
+    EXPECT_TRUE(near(greyOf(s.out / second), 200));
+}
+
+TEST(ConvertSelected, RemovesOnlyTheTemporaryFilesItsKindLeftBehind)
+{
+    Scene s;
+    s.shot("a.bmp", flatBmp(2, 2));
+    const std::string ended = std::to_string(pidOfAnEndedProcess());
+    const std::vector<std::string> kept = {
+        ".vistrel-1-abcdefABCDEF.tmp",                // a process that still runs
+        ".vistrel-" + ended + "-abcdef.tmp",          // not the pattern
+        ".vistrel-" + ended + "-abcdefABCDEF.tmp.jpg", // not the pattern
+        ".vistrel-notes.tmp",
+        "notes.tmp",
+        ".vistrel-" + ended + "-linkABCDEFGH.tmp",     // a link, not a file
+        ".vistrel-" + ended + "-folderABCDEF.tmp",     // a folder
+    };
+    for (const std::string& name : kept) {
+        if (name.find("link") != std::string::npos)
+            fs::create_symlink(s.dir.path() / "victim", s.out / name);
+        else if (name.find("folder") != std::string::npos)
+            fs::create_directory(s.out / name);
+        else
+            vistrel::test::writeFile((s.out / name).string(), "keep");
+    }
+    vistrel::test::writeFile((s.out / (".vistrel-" + ended + "-abcdefABCDEF.tmp")).string(), "half a picture");
+    s.listAll();
+    ASSERT_FALSE(s.convert().stopped());
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("a" + kShotDate + ".jpg");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(s.outNames(), expected);
+}
+
+// The output folder goes away while the batch runs (a player tidies up, a
+// drive is unplugged): syncing a file that no folder holds still succeeds,
+// so every JPEG is looked for under its name before anything is deleted.
+TEST(ConvertSelected, AnOutputFolderRemovedDuringTheBatchDeletesNothing)
+{
+    constexpr int kShots = 40; // more than one group of files synced together
+    struct Case {
+        const char* what;
+        int removeAtReport; // the JPEG whose report removes the folder, from 1
+        bool recreate;      // an empty folder of the same name takes its place
+    };
+    const Case cases[] = {
+        {"after the first JPEG", 1, false},
+        {"after the last JPEG", kShots, false},
+        {"after the last JPEG, with a new folder in its place", kShots, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        for (int i = 0; i < kShots; ++i)
+            s.shot("s" + std::to_string(100 + i) + ".bmp", flatBmp(2, 2));
+        int reports = 0;
+        s.recorder.onExported = [&](const std::string&) {
+            if (++reports == c.removeAtReport) {
+                fs::remove_all(s.out);
+                if (c.recreate)
+                    fs::create_directory(s.out);
+            }
+        };
+        s.listAll();
+        const ExportResult result = s.convert();
+        EXPECT_TRUE(result.stopped());
+        EXPECT_NE(result.failure.find(s.out.string()), std::string::npos) << result.failure;
+        EXPECT_EQ(s.list.markedCount(), 0);
+        DeleteExportedScreenshots(s.list, result);
+        EXPECT_EQ(s.list.count(), kShots);
+    }
+}
+
+TEST(DeleteExportedScreenshots, NothingIsDeletedWhenAJpegIsNoLongerAsWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& jpeg)> change;
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path& jpeg) { fs::remove(jpeg); }},
+        {"replaced by another file", [](const fs::path& jpeg) {
+             const fs::path other = jpeg.string() + ".other";
+             fs::copy_file(jpeg, other);
+             fs::rename(other, jpeg);
+         }},
+        {"cut short", [](const fs::path& jpeg) { fs::resize_file(jpeg, 10); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        s.shot("a.bmp", flatBmp(2, 2));
+        s.shot("b.bmp", flatBmp(2, 2, 9));
+        s.listAll();
+        const ExportResult result = s.convert();
+        ASSERT_EQ(result.written.size(), 2u);
+        c.change(result.written.back());
+        EXPECT_THROW(DeleteExportedScreenshots(s.list, result), StreamWriteError);
+        EXPECT_EQ(s.entries(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    }
+}
+
+// Between "this is the version that was exported" and its deletion the game
+// may write it anew. Whenever that happens, the version deleted is only ever
+// the one exported; any other is kept under its name, or beside a screenshot
+// that the game wrote under that name meanwhile.
+TEST(DeleteExportedScreenshots, DeletesOnlyTheVersionThatWasExported)
+{
+    const std::string exported = flatBmp(4, 4, 50);
+    const std::string newer = flatBmp(4, 4, 150);
+    struct Case {
+        const char* what;
+        std::function<void(Scene&, const std::string& path, int& fd)> act;
+        std::map<std::string, std::string> after; // the shots folder afterwards: name -> content
+    };
+    const auto rewrite = [&](const std::string& path) {
+        const std::string other = path + ".new";
+        vistrel::test::writeFile(other, newer);
+        fs::rename(other, path);
+    };
+    const Case cases[] = {
+        {"unchanged", nullptr, {}},
+        {"rewritten between the check and the deletion",
+         [&](Scene& s, const std::string& path, int&) {
+             vistrel::test::writeFile(path, newer);
+             s.list.markAll(true); // as if the check had passed just before
+         },
+         {{"shot.bmp", newer}}},
+        {"replaced just before it is moved aside",
+         [&](Scene&, const std::string&, int&) { beforeSetAside = [&](const std::string& p) { rewrite(p); }; },
+         {{"shot.bmp", newer}}},
+        {"written on through an open file once it is aside",
+         [&](Scene&, const std::string& path, int& fd) {
+             fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+             afterSetAside = [&fd](const std::string&) { (void)!::write(fd, "more", 4); };
+         },
+         {{"shot.bmp", exported + "more"}}},
+        {"a new screenshot at its name once it is aside",
+         [&](Scene&, const std::string&, int&) {
+             afterSetAside = [&](const std::string& p) { vistrel::test::writeFile(p, newer); };
+         },
+         {{"shot.bmp", newer}}},
+        {"a new screenshot at its name, and the old one written on",
+         [&](Scene&, const std::string& path, int& fd) {
+             fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+             afterSetAside = [&](const std::string& p) {
+                 vistrel::test::writeFile(p, newer);
+                 (void)!::write(fd, "more", 4);
+             };
+         },
+         {{"shot.bmp", newer}, {"shot (2).bmp", exported + "more"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        s.shot("shot.bmp", exported);
+        s.listAll();
+        const ExportResult result = s.convert();
+        ASSERT_EQ(result.written.size(), 1u);
+        int fd = -1;
+        if (c.act)
+            c.act(s, (s.shots / "shot.bmp").string(), fd);
+        DeleteExportedScreenshots(s.list, result);
+        beforeSetAside = nullptr;
+        afterSetAside = nullptr;
+        if (fd >= 0)
+            ::close(fd);
+
+        std::map<std::string, std::string> after;
+        for (const auto& e : fs::directory_iterator(s.shots))
+            after[e.path().filename().string()] = readAll(e.path());
+        EXPECT_EQ(after, c.after);
+        EXPECT_TRUE(near(greyOf(result.written[0]), 50));
+    }
+}
+
+// A deletion killed between moving a screenshot aside and deleting it leaves
+// it under a hidden name; the next deletion in that folder gives it back.
+TEST(DeleteExportedScreenshots, GivesBackWhatAKilledDeletionLeftAside)
+{
+    Scene s;
+    const std::string ended = std::to_string(pidOfAnEndedProcess());
+    vistrel::test::writeFile((s.shots / (".vistrel-" + ended + ".old.bmp")).string(), "left aside");
+    vistrel::test::writeFile((s.shots / (".vistrel-" + ended + ".taken.bmp")).string(), "left aside too");
+    vistrel::test::writeFile((s.shots / "taken.bmp").string(), "written since");
+    vistrel::test::writeFile((s.shots / ".vistrel-1.running.bmp").string(), "a running process's");
+    s.shot("new.bmp", flatBmp(2, 2));
+    s.listAll();
+    DeleteExportedScreenshots(s.list, s.convert());
+
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(s.shots))
+        after[e.path().filename().string()] = readAll(e.path());
+    EXPECT_EQ(after, (std::map<std::string, std::string>{{".vistrel-1.running.bmp", "a running process's"},
+                                                         {"old.bmp", "left aside"},
+                                                         {"taken (2).bmp", "left aside too"},
+                                                         {"taken.bmp", "written since"}}));
+    EXPECT_EQ(s.entries(), (std::vector<std::string>{"old.bmp", "taken (2).bmp", "taken.bmp"}));
 }
 
 } // namespace

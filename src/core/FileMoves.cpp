@@ -1,0 +1,234 @@
+#include "core/FileMoves.h"
+
+#include "core/FileDescriptor.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vistrel {
+
+namespace {
+
+constexpr std::string_view kPrefix = ".vistrel-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kRandomLetters = 12;
+
+std::string joined(const std::string& directory, std::string_view name)
+{
+    std::string path = directory == "/" ? std::string() : directory;
+    path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Reads "<pid>" from the front of `text`; the rest is left in `text`.
+bool takePid(std::string_view& text, pid_t& pid)
+{
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data() || value <= 0 || value > 0x3fffffff)
+        return false;
+    pid = static_cast<pid_t>(value);
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    return true;
+}
+
+// Files of a process that surely no longer runs were left behind; so were
+// our own, as this process only looks while none of its own are in use. A
+// process of another user that still runs answers EPERM, and is left alone.
+bool leftBehind(pid_t pid)
+{
+    return pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH);
+}
+
+std::vector<std::string> namesIn(const std::string& directory)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr)
+        return names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name.starts_with(kPrefix))
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool isAlnum(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// ".vistrel-<pid>-<letters>.tmp", left behind.
+bool isStaleTemporary(std::string_view name)
+{
+    if (!name.starts_with(kPrefix) || !name.ends_with(kTemporarySuffix))
+        return false;
+    name.remove_prefix(kPrefix.size());
+    name.remove_suffix(kTemporarySuffix.size());
+    pid_t pid = 0;
+    if (!takePid(name, pid) || name.size() != kRandomLetters + 1 || name[0] != '-')
+        return false;
+    for (const char c : name.substr(1)) {
+        if (!isAlnum(c))
+            return false;
+    }
+    return leftBehind(pid);
+}
+
+// ".vistrel-<pid>.<name>": where removeIfUnchanged keeps a file meanwhile.
+std::string setAsideName(pid_t pid, const std::string& name)
+{
+    return std::string(kPrefix) + std::to_string(pid) + "." + name;
+}
+
+// The original name of a file set aside and left behind, or "".
+std::string setAsideOriginal(std::string_view name)
+{
+    if (!name.starts_with(kPrefix))
+        return {};
+    name.remove_prefix(kPrefix.size());
+    pid_t pid = 0;
+    if (!takePid(name, pid) || name.size() < 2 || name[0] != '.' || !leftBehind(pid))
+        return {};
+    name.remove_prefix(1);
+    if (name == "." || name == ".." || name.find('/') != std::string_view::npos)
+        return {};
+    return std::string(name);
+}
+
+} // namespace
+
+std::string temporaryFilePath(const std::string& directory)
+{
+    static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string name(kPrefix);
+    name += std::to_string(::getpid());
+    name.push_back('-');
+    for (std::size_t i = 0; i < kRandomLetters; ++i)
+        name.push_back(kLetters[pick(random)]);
+    name += kTemporarySuffix;
+    return joined(directory, name);
+}
+
+void removeStaleTemporaryFiles(const std::string& directory)
+{
+    for (const std::string& name : namesIn(directory)) {
+        if (!isStaleTemporary(name))
+            continue;
+        const std::string path = joined(directory, name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            (void)::unlink(path.c_str());
+    }
+}
+
+int renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // A file system without the flag: a hard link also refuses a taken name.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        (void)::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return errno;
+    // Neither (FAT): look first. Only something appearing in between is lost
+    // to this check, and only on such a file system.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+std::string renameToFreeName(const std::string& from, const std::string& to)
+{
+    const std::string directory = directoryOf(to);
+    const std::string name = nameOf(to);
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string candidate =
+            n == 1 ? to : joined(directory, stem + " (" + std::to_string(n) + ")" + extension);
+        const int error = renameNoReplace(from, candidate);
+        if (error == 0)
+            return candidate;
+        if (error != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+Removal removeIfUnchanged(const std::string& path, const FileStamp& expected)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Removal::Gone : Removal::Kept;
+    // unlink ignores the file's own permissions, and root ignores them all;
+    // a screenshot the user made read-only is meant to stay.
+    if ((st.st_mode & S_IWUSR) == 0)
+        return Removal::Kept;
+
+    const std::string aside = joined(directoryOf(path), setAsideName(::getpid(), nameOf(path)));
+    if (const int error = renameNoReplace(path, aside); error != 0)
+        return error == ENOENT ? Removal::Gone : Removal::Kept;
+    // From here on the name is free for the game, and what lies aside can
+    // only change through a descriptor opened before the move.
+    bool same = false;
+    {
+        const FileDescriptor fd(::open(aside.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        struct stat now {};
+        same = fd.isOpen() && ::fstat(fd.get(), &now) == 0 && FileStamp::of(now) == expected;
+    }
+    if (same && ::unlink(aside.c_str()) == 0)
+        return Removal::Deleted;
+    // Changed since its export, or it would not go: back where the list
+    // shows it, without replacing a screenshot the game wrote meanwhile.
+    if (renameToFreeName(aside, path).empty())
+        return Removal::Kept; // still aside; the next deletion here gives it back
+    return Removal::GivenBack;
+}
+
+void giveBackSetAside(const std::string& directory)
+{
+    for (const std::string& name : namesIn(directory)) {
+        const std::string original = setAsideOriginal(name);
+        if (original.empty())
+            continue;
+        (void)renameToFreeName(joined(directory, name), joined(directory, original));
+    }
+}
+
+} // namespace vistrel
