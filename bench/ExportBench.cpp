@@ -22,8 +22,8 @@
 //                               one ConvertSelected of 200 distinct 1920x1080
 //                               screenshots, every file synced as always
 //                               (sync:0 skips fsync, as the NoSync ones);
-//                               workers -1: none (the batch on one thread, as
-//                               before workers), 0: one per usable core
+//                               workers 0: none (the batch on one thread, as
+//                               before workers), -1: one per usable core
 //   BM_BareEncode200Of/bpp      200 single-thread encodes of the pixels those
 //                               screenshots decode to
 //   BM_BatchPeakMemory          growth of the resident set during the 200
@@ -376,7 +376,7 @@ void BM_DistinctBatch200(benchmark::State& state)
             state.SkipWithError("not every screenshot was exported");
     }
     state.counters["workers"] = vistrel::exportWorkers();
-    vistrel::EncodeWorkers = 0;
+    vistrel::EncodeWorkers = vistrel::kOneWorkerPerCore;
     gSkipFsync = false;
 }
 
@@ -428,9 +428,9 @@ BENCHMARK(BM_WholeExportBatch200NoSync)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_ExportPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareEncode200Of)->Arg(24)->Arg(8)->ArgName("bpp")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DistinctBatch200)
-    ->ArgsProduct({{-1, 1, 0}, {24, 8}, {1}})
-    ->Args({-1, 24, 0})
+    ->ArgsProduct({{0, 1, vistrel::kOneWorkerPerCore}, {24, 8}, {1}})
     ->Args({0, 24, 0})
+    ->Args({vistrel::kOneWorkerPerCore, 24, 0})
     ->ArgNames({"workers", "bpp", "sync"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

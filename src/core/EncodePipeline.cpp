@@ -15,7 +15,7 @@
 
 namespace vistrel {
 
-int EncodeWorkers = 0;
+int EncodeWorkers = kOneWorkerPerCore;
 
 int usableCores()
 {
@@ -33,8 +33,8 @@ int usableCores()
 
 int exportWorkers()
 {
-    if (EncodeWorkers != 0)
-        return EncodeWorkers;
+    if (EncodeWorkers != kOneWorkerPerCore)
+        return std::max(EncodeWorkers, 0);
     // Every thread reserves address space of its own, a stack and a malloc
     // arena of up to 64 MB, so under an address-space limit (ulimit -v)
     // workers could make allocations fail that one thread would not make,
@@ -58,8 +58,8 @@ EncodePipeline::EncodePipeline(std::vector<std::string> paths, int workers)
     if (workers <= 0 || paths_.empty())
         return;
     const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(workers), paths_.size());
-    ahead_ = wanted + kWaitingResults;
-    slots_.resize(ahead_);
+    inFlight_ = wanted + kWaitingResults;
+    slots_.resize(inFlight_);
     threads_.reserve(wanted);
     for (std::size_t i = 0; i < wanted; ++i) {
         try {
@@ -89,7 +89,7 @@ EncodePipeline::Encoded EncodePipeline::take(std::size_t index, const std::funct
     std::unique_lock lock(mutex_);
     if (threads_.empty() || index != consumed_ || index >= paths_.size())
         return {};
-    Slot& slot = slots_[index % ahead_];
+    Slot& slot = slots_[index % inFlight_];
     while (!slot.ready) {
         if (changed_.wait_for(lock, kWaitingHookInterval, [&] { return slot.ready; }))
             break;
@@ -127,7 +127,7 @@ void EncodePipeline::work()
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] {
-                return stopping_ || nextJob_ >= paths_.size() || nextJob_ < consumed_ + ahead_;
+                return stopping_ || nextJob_ >= paths_.size() || nextJob_ < consumed_ + inFlight_;
             });
             if (stopping_ || nextJob_ >= paths_.size())
                 return;
@@ -150,7 +150,7 @@ void EncodePipeline::work()
 
         {
             const std::lock_guard lock(mutex_);
-            Slot& slot = slots_[job % ahead_];
+            Slot& slot = slots_[job % inFlight_];
             slot.result = std::move(result);
             slot.ready = true;
         }

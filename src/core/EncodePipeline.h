@@ -25,17 +25,20 @@
 
 namespace vistrel {
 
-// How many screenshots an export encodes at once. 0, the default, gives one
-// per core this process may run on; tests and benchmarks set other counts,
-// and a negative count runs the export without workers, every screenshot
-// read and encoded by the caller in its turn.
+// EncodeWorkers's default: one worker per core this process may run on.
+inline constexpr int kOneWorkerPerCore = -1;
+
+// How many screenshots an export encodes at once: kOneWorkerPerCore, or a
+// count that tests and benchmarks set. 0 runs the export without workers,
+// every screenshot read and encoded by the caller in its turn.
 extern int EncodeWorkers;
 
 // The cores this process may run on (its CPU affinity), at least 1.
 int usableCores();
 
-// The workers an export starts: EncodeWorkers when set, else one per usable
-// core; none under an address-space limit (see the source).
+// The workers an export starts, 0 for none: EncodeWorkers when it is a
+// count, else one per usable core; none under an address-space limit (see
+// the source).
 int exportWorkers();
 
 class EncodePipeline {
@@ -71,7 +74,7 @@ public:
 
     int workers() const { return static_cast<int>(threads_.size()); }
     // Screenshots that may be in flight at once.
-    std::size_t ahead() const { return ahead_; }
+    std::size_t inFlight() const { return inFlight_; }
 
 private:
     struct Slot {
@@ -82,14 +85,14 @@ private:
     void work();
 
     const std::vector<std::string> paths_;
-    std::size_t ahead_ = 1;
+    std::size_t inFlight_ = 1;
     std::mutex mutex_;
     std::condition_variable changed_;
     // Guarded by mutex_.
     std::size_t nextJob_ = 0;  // the next path a worker takes up
     std::size_t consumed_ = 0; // results taken so far
     bool stopping_ = false;
-    std::vector<Slot> slots_; // result of path i in slot i % ahead_
+    std::vector<Slot> slots_; // result of path i in slot i % inFlight_
     std::vector<std::thread> threads_;
 };
 

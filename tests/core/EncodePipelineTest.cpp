@@ -9,12 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace vistrel;
@@ -124,13 +129,13 @@ TEST(EncodePipeline, WorksOnlyAFewScreenshotsAhead)
     for (int workers : {1, 3}) {
         SCOPED_TRACE(workers);
         EncodePipeline pipeline(paths, workers);
-        ASSERT_LT(pipeline.ahead(), paths.size() / 2);
+        ASSERT_LT(pipeline.inFlight(), paths.size() / 2);
         // Small pictures: the reachable ones are done in far less than this.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         for (const std::string& path : paths)
             fs::rename(path, path + ".away");
         for (std::size_t i = 0; i < paths.size(); ++i)
-            EXPECT_EQ(pipeline.take(i, kNoWait).done, i < pipeline.ahead()) << i;
+            EXPECT_EQ(pipeline.take(i, kNoWait).done, i < pipeline.inFlight()) << i;
         for (const std::string& path : paths)
             fs::rename(path + ".away", path);
     }
@@ -147,21 +152,31 @@ TEST(EncodePipeline, CallsTheWaitingHookOnTheCallersThreadWhileItWaits)
     int calls = 0;
     bool otherThread = false;
     const std::thread::id caller = std::this_thread::get_id();
-    const auto start = std::chrono::steady_clock::now();
+    auto last = std::chrono::steady_clock::now();
+    const auto start = last;
+    std::chrono::steady_clock::duration longestGap{};
     const EncodePipeline::Encoded e = pipeline.take(0, [&] {
         ++calls;
         otherThread = otherThread || std::this_thread::get_id() != caller;
+        const auto now = std::chrono::steady_clock::now();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
     });
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto end = std::chrono::steady_clock::now();
+    longestGap = std::max(longestGap, end - last);
     EXPECT_TRUE(e.done);
     EXPECT_FALSE(otherThread);
-    if (waited > std::chrono::milliseconds(150)) {
-        EXPECT_GE(calls, 1);
-    }
+    // A picture this large takes far longer than one interval to encode.
+    ASSERT_GT(end - start, std::chrono::milliseconds(150));
+    EXPECT_GE(calls, 2);
+    // The promise is 50 ms; a busy machine may delay a thread a little more.
+    EXPECT_LT(longestGap, std::chrono::milliseconds(150))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count() << " ms";
 }
 
-// Given up half way (the batch stopped), the pipeline ends without waiting
-// for the screenshots it never reached.
+// Given up half way (the batch stopped), the pipeline ends without reading
+// or encoding the screenshots it never reached: the files opened, seen by
+// inotify, are at most those within reach of the ones taken.
 TEST(EncodePipeline, EndsCleanlyWhenTheCallerStopsEarly)
 {
     TempDir dir;
@@ -171,8 +186,32 @@ TEST(EncodePipeline, EndsCleanlyWhenTheCallerStopsEarly)
         vistrel::test::writeFile(paths.back(), noiseBmp(200, 150, static_cast<std::uint32_t>(i)));
     }
     for (int taken : {0, 1, 7}) {
-        EncodePipeline pipeline(paths, 3);
-        for (int i = 0; i < taken; ++i)
-            EXPECT_TRUE(pipeline.take(static_cast<std::size_t>(i), kNoWait).done);
+        SCOPED_TRACE(taken);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, dir.str().c_str(), IN_OPEN), 0);
+        std::size_t inFlight = 0;
+        {
+            EncodePipeline pipeline(paths, 3);
+            inFlight = pipeline.inFlight();
+            for (int i = 0; i < taken; ++i)
+                EXPECT_TRUE(pipeline.take(static_cast<std::size_t>(i), kNoWait).done);
+        }
+        std::set<std::string> opened;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0)
+                    opened.insert(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        EXPECT_LE(opened.size(), static_cast<std::size_t>(taken) + inFlight);
+        for (const std::string& name : opened) {
+            const int number = std::stoi(name.substr(1));
+            EXPECT_LT(static_cast<std::size_t>(number), static_cast<std::size_t>(taken) + inFlight) << name;
+        }
     }
 }

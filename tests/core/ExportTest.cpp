@@ -881,7 +881,7 @@ TEST(ConvertSelected, AnyNumberOfWorkersDoesWhatOneThreadDoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Outcome> outcomes;
-        for (int workers : {-1, 1, 2, 4}) {
+        for (int workers : {0, 1, 2, 4}) {
             EncodeWorkers = workers;
             Scene s;
             for (int i = 0; i < c.shots; ++i)

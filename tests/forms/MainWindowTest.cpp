@@ -927,7 +927,7 @@ private slots:
         shot("a.bmp");
         // Same name and second: both pictures must survive their screenshots.
         shot("b.1.bmp");
-        shot("b.2.bmp");
+        shot("b.2.bmp", 3, 2);
         shot("keep.bmp");
         QVERIFY(QFile::setPermissions(hl_ + QStringLiteral("/keep.bmp"), QFile::ReadOwner | QFile::ReadGroup));
         shot(".hidden.bmp");
