@@ -471,6 +471,67 @@ private slots:
         QVERIFY(Form5->Timer1->isActive());
     }
 
+    // The window manager minimises the main window in the middle of a long
+    // tick: the window is minimised then, but the program goes into the tray
+    // only once the batch has ended, and the batch goes on to its end.
+    void aMinimiseDuringALongTickGoesToTheTrayAfterIt()
+    {
+        constexpr int kShots = 30;
+        const std::string big = vistrel::test::makeBmp24(800, 600, std::vector<std::uint8_t>(800 * 600 * 3, 0x40));
+        for (int i = 0; i < kShots; ++i)
+            vistrel::test::writeFile(
+                QFile::encodeName(dir_->filePath(QStringLiteral("hl/s%1.bmp").arg(i, 2, 10, QLatin1Char('0'))))
+                    .toStdString(),
+                big);
+        start(true);
+        activate(60);
+        tray_->doubleClick();
+        verifyActiveInView();
+
+        bool posted = false;
+        bool minimisedInBatch = false;
+        bool shownAtBatchEnd = false;
+        struct OnPaint : QObject {
+            std::function<void()> f;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    f();
+                return false;
+            }
+        } gauge;
+        gauge.f = [&] {
+            if (Form1->Gauge1->maximum() == 0) {
+                if (posted)
+                    shownAtBatchEnd = Form1->isVisible() && !tray_->isVisible();
+                return;
+            }
+            if (posted || Form1->Gauge1->progress() < kShots / 3)
+                return;
+            posted = true;
+            // From the loop the batch pumps, as the window system's state
+            // change comes.
+            QMetaObject::invokeMethod(
+                Form1,
+                [&] {
+                    Form1->showMinimized();
+                    minimisedInBatch = Form1->Gauge1->maximum() > 0 && Form1->isMinimized();
+                },
+                Qt::QueuedConnection);
+        };
+        Form1->Gauge1->installEventFilter(&gauge);
+
+        Form5->Timer1Timer();
+
+        QVERIFY(minimisedInBatch);
+        QVERIFY(shownAtBatchEnd);
+        QCOMPARE(QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), kShots);
+        QTRY_VERIFY(!Form1->isVisible());
+        verifyInTray(true);
+        QVERIFY(Form5->Timer1->isActive());
+        Form1->Gauge1->removeEventFilter(&gauge);
+    }
+
     void backAndTheCloseBoxChangeNothing_data()
     {
         QTest::addColumn<bool>("active");
