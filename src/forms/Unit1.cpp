@@ -28,6 +28,7 @@
 #include <limits>
 #include <optional>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 TForm1* Form1 = nullptr;
@@ -49,6 +50,15 @@ bool isDirectory(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool canList(const std::string& directory)
+{
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr)
+        return false;
+    ::closedir(dir);
+    return true;
 }
 
 // The month names of the user's locale; the environment does not change
@@ -264,6 +274,28 @@ void TForm1::askForHalfLifeDirectory()
     Form2->showModal();
 }
 
+bool TForm1::retryHalfLifeDirectory()
+{
+    vistrel::FileList& list = FileListBox1->files();
+    const std::string named = Memo1->path();
+    if (list.hasDirectory() || named.empty())
+        return false;
+    list.setDirectory(named);
+    return list.hasDirectory();
+}
+
+void TForm1::reportHalfLifeDirectory(const std::string& directory)
+{
+    if (automaticTick_ && halfLifeDirectoryReported_)
+        return;
+    halfLifeDirectoryReported_ = true;
+    vistrel::ui::messageService().show(
+        QStringLiteral("Error (Half-Life directory)"),
+        QStringLiteral("The Half-Life directory does not exist or cannot be read! No screenshot can be exported from it:\n")
+            + fromBytes(directory),
+        vistrel::ui::MessageIcon::Error, vistrel::ui::MessageButtons::Ok);
+}
+
 void TForm1::Timer2Timer()
 {
     guarded([&] {
@@ -395,7 +427,9 @@ void TForm1::refreshList()
 {
     Image1->hide();
     Label1->show();
-    FileListBox1->files().reread();
+    if (!retryHalfLifeDirectory())
+        FileListBox1->files().reread();
+    halfLifeDirectoryReported_ = false;
     clearPreviewTexts();
     BitBtn3->setEnabled(false);
     BitBtn7->setEnabled(false);
@@ -433,9 +467,10 @@ void TForm1::BitBtn3Click()
     guarded([&] { exportSelected(); });
 }
 
-void TForm1::exportSelected()
+bool TForm1::exportSelected()
 {
     std::optional<vistrel::ExportMessage> message;
+    bool listLost = false;
     try {
         StatusPanel status(StatusBar1, 2);
         vistrel::ExportResult result;
@@ -447,18 +482,31 @@ void TForm1::exportSelected()
                                                                 : exportReports_.reportNow(result));
         // Only what the export wrote goes, each screenshot only as the
         // version exported; after a stopped batch nothing.
-        if (!result.stopped() && CheckBox2->isChecked())
-            deleteSelected(&result);
+        if (!result.stopped() && CheckBox2->isChecked()) {
+            try {
+                deleteSelected(&result);
+            } catch (...) {
+                // The list is read again after deleting; the Half-Life
+                // directory going away is no fault of the output folder.
+                const std::string& directory = FileListBox1->files().directory();
+                if (directory.empty() || canList(directory))
+                    throw;
+                listLost = true;
+            }
+        }
     } catch (...) {
         message = vistrel::ExportMessage{
             vistrel::kOutputFailureTitle,
             "The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!"};
     }
-    if (message)
+    if (listLost)
+        reportHalfLifeDirectory(FileListBox1->files().directory());
+    else if (message)
         showExportMessage(*message);
     BitBtn3->setEnabled(true);
     BitBtn4->setEnabled(true);
     unselectAll();
+    return !listLost;
 }
 
 void TForm1::BitBtn4Click()
@@ -476,16 +524,39 @@ void TForm1::automaticExportTick()
 
 void TForm1::exportAll()
 {
+    vistrel::FileList& list = FileListBox1->files();
     try {
         BitBtn4->setEnabled(false);
+        // A Half-Life directory that cannot be read gives an empty list,
+        // which would export nothing without a word.
+        try {
+            retryHalfLifeDirectory();
+        } catch (...) {
+        }
+        const std::string directory = list.hasDirectory() ? list.directory() : Memo1->path();
+        if (!directory.empty() && !canList(directory)) {
+            // Nothing of it stays listed, to be exported or deleted later.
+            if (list.hasDirectory()) {
+                try {
+                    list.reread();
+                } catch (...) {
+                }
+            }
+            reportHalfLifeDirectory(directory);
+            BitBtn4->setEnabled(true);
+            return;
+        }
+        halfLifeDirectoryReported_ = false;
         selectAll();
-        exportSelected();
         // The marks are gone by now: this only reads the list again.
-        if (CheckBox2->isChecked())
-            vistrel::DeleteSelectedFiles(FileListBox1->files());
+        if (exportSelected() && CheckBox2->isChecked())
+            vistrel::DeleteSelectedFiles(list);
     } catch (...) {
-        showExportError(
-            QStringLiteral("The files could not be exported! May be the Output-folder does not exist any more!"));
+        if (list.hasDirectory() && !canList(list.directory()))
+            reportHalfLifeDirectory(list.directory());
+        else
+            showExportError(
+                QStringLiteral("The files could not be exported! May be the Output-folder does not exist any more!"));
     }
     BitBtn4->setEnabled(true);
 }

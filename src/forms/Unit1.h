@@ -95,7 +95,9 @@ private:
     // guard; a command that runs another calls these, so that a failure
     // reaches the command that started it.
     void previewUpdate();
-    void exportSelected();
+    // Returns false when it could not read the list again after deleting
+    // because the Half-Life directory is gone, which it has reported.
+    bool exportSelected();
     void exportAll();
     // With the result of an export: deletes only what it wrote, as it was.
     void deleteSelected(const vistrel::ExportResult* exported = nullptr);
@@ -104,6 +106,14 @@ private:
     void unselectAll();
     // Step 4 of the activation: the Half-Life directory dialog, modally.
     void askForHalfLifeDirectory();
+    // While the list has no directory but the window names one (it was
+    // missing when the window was activated, and the dialog was cancelled),
+    // tries that one again: a library mounted again is listed from then on.
+    // Returns whether it listed it; throws when it still cannot be read.
+    bool retryHalfLifeDirectory();
+    // The box that names the Half-Life directory an export cannot read. An
+    // automatic export shows it once until the directory is back.
+    void reportHalfLifeDirectory(const std::string& directory);
     void clearPreviewTexts();
     // A preview value, whole: its label grows with it up to the preview's
     // frame, and its tooltip holds it too.
@@ -112,6 +122,7 @@ private:
     // What the exports have told the user of skipped screenshots.
     vistrel::ExportReportMemory exportReports_;
     bool automaticTick_ = false;
+    bool halfLifeDirectoryReported_ = false;
 };
 
 extern TForm1* Form1;

@@ -323,6 +323,26 @@ void Application::whenIdle(std::function<void()> action)
     heldActions_.push_back(std::move(action));
 }
 
+void Application::runLater(std::function<void()> action)
+{
+    if (BusyScope::active()) {
+        heldActions_.push_back(std::move(action));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, action = std::move(action)]() mutable {
+            if (destroying_)
+                return;
+            if (BusyScope::active()) {
+                heldActions_.push_back(std::move(action));
+                return;
+            }
+            guarded([&] { action(); });
+        },
+        Qt::QueuedConnection);
+}
+
 void Application::busyEnded()
 {
     // After the command's handler has returned, as a request or a focus

@@ -118,6 +118,12 @@ public:
     // is neither run inside the command nor lost. Held actions run in the
     // order they came.
     void whenIdle(std::function<void()> action);
+    // Runs action from the event loop once the event being handled is done,
+    // and never inside a long command: posted before one began and reached
+    // inside it, or posted meanwhile, it waits for that command's end like
+    // whenIdle. For work that must not run inside a window system's event
+    // (a window minimised, which then goes to the tray).
+    void runLater(std::function<void()> action);
 
     // Called when the last BusyScope ends: an activation step and the actions
     // held back during the command run once the command has returned.

@@ -4,16 +4,23 @@
 // program as not responding), while nothing of the program's own runs until
 // the command has ended.
 //
-// How nothing runs: pump() handles window-system events with user input
-// (keys, mouse, the close box) and timers left queued, so they are delivered
-// once the command has returned, as if the thread had been busy all along.
-// Other events may still be delivered (queued calls, and socket notifiers,
-// which the GLib event dispatcher does not hold back): a handler reached that
-// way is refused by guarded(), and the requests that must not be lost (a
-// signal ending the session, a second copy, the session manager, a click on
-// the tray icon) go through Application::whenIdle, which runs them once the
-// command has returned. A window that gains the focus meanwhile gets its
-// activation step then too.
+// The rules while a scope is open, all of them kept here:
+// - Dropped: mouse buttons, moves and the wheel, keys and shortcuts, touch
+//   and drops aimed at the program's windows (every form and box is a
+//   dialog). They aim at a picture that the command is changing: a click
+//   replayed afterwards would land on another row or a button that is no
+//   longer what the user saw. The busy cursor shows over the windows.
+// - Held and run after the command, in the order they came: the close box
+//   (closed again once the command has returned), and what reaches the
+//   program through Application::whenIdle or Application::runLater: a
+//   signal ending the session, the session manager, a second copy, a click
+//   on the tray icon or its menu (those two take their input; what they ask
+//   for waits). A window that gains the focus gets its activation step then.
+// - Waiting: timers, and socket notifiers where the event dispatcher honours
+//   that (the GLib one does not: what comes through goes by whenIdle).
+// - Running: repaints and the window manager's traffic (expose, resize,
+//   move, minimise, focus). Queued calls are delivered too; a handler
+//   reached that way is refused by guarded().
 #pragma once
 
 #include <QElapsedTimer>

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -469,6 +470,100 @@ private slots:
         QTRY_VERIFY(!Form1->isVisible());
         verifyInTray(true);
         QVERIFY(Form5->Timer1->isActive());
+    }
+
+    // The window manager minimises the main window in the middle of a long
+    // tick: the window is minimised then, but the program goes into the tray
+    // only once the batch has ended, and the batch goes on to its end. A
+    // click on the tray icon during the next long tick brings the window
+    // back once that batch has ended.
+    void aMinimiseOrATrayClickDuringALongTickComesAfterIt()
+    {
+        constexpr int kShots = 30;
+        const std::string big = vistrel::test::makeBmp24(800, 600, std::vector<std::uint8_t>(800 * 600 * 3, 0x40));
+        const auto writeShots = [&] {
+            for (int i = 0; i < kShots; ++i)
+                vistrel::test::writeFile(
+                    QFile::encodeName(dir_->filePath(QStringLiteral("hl/s%1.bmp").arg(i, 2, 10, QLatin1Char('0'))))
+                        .toStdString(),
+                    big);
+        };
+        writeShots();
+        start(true);
+        activate(60);
+        tray_->doubleClick();
+        verifyActiveInView();
+
+        // `input` runs from the loop that the batch pumps, as the window
+        // system's events come; `atEnd` when the batch has written its last.
+        std::function<void()> input;
+        std::function<void()> atEnd;
+        bool posted = false;
+        bool inBatch = false;
+        struct OnPaint : QObject {
+            std::function<void()> f;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    f();
+                return false;
+            }
+        } gauge;
+        gauge.f = [&] {
+            if (Form1->Gauge1->maximum() == 0) {
+                if (posted && atEnd)
+                    atEnd();
+                return;
+            }
+            if (posted || Form1->Gauge1->progress() < kShots / 3)
+                return;
+            posted = true;
+            QMetaObject::invokeMethod(
+                Form1,
+                [&] {
+                    inBatch = Form1->Gauge1->maximum() > 0;
+                    input();
+                },
+                Qt::QueuedConnection);
+        };
+        Form1->Gauge1->installEventFilter(&gauge);
+        const auto removeHook = qScopeGuard([&] { Form1->Gauge1->removeEventFilter(&gauge); });
+
+        bool minimisedInBatch = false;
+        bool shownAtBatchEnd = false;
+        input = [&] {
+            Form1->showMinimized();
+            minimisedInBatch = Form1->isMinimized();
+        };
+        atEnd = [&] { shownAtBatchEnd = Form1->isVisible() && !tray_->isVisible(); };
+        Form5->Timer1Timer();
+        QVERIFY(inBatch);
+        QVERIFY(minimisedInBatch);
+        QVERIFY(shownAtBatchEnd);
+        QCOMPARE(QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), kShots);
+        QTRY_VERIFY(!Form1->isVisible());
+        verifyInTray(true);
+        QVERIFY(Form5->Timer1->isActive());
+
+        // Hidden, the gauge does not paint: the click is posted before the
+        // tick, and reaches the program at the batch's first pump.
+        writeShots();
+        Form5->Timer1Timer(); // reads them into the list
+        bool clickedInBatch = false;
+        QMetaObject::invokeMethod(
+            Form1,
+            [&] {
+                clickedInBatch = Form1->Gauge1->maximum() > 0;
+                tray_->click();
+            },
+            Qt::QueuedConnection);
+        Form5->Timer1Timer();
+        QVERIFY(clickedInBatch);
+        QVERIFY(!Form1->isVisible());
+        QVERIFY(tray_->isVisible());
+        QTRY_VERIFY(Form1->isVisible());
+        verifyActiveInView();
+        QVERIFY(QDir(dir_->filePath(QStringLiteral("hl"))).entryList(QDir::Files).isEmpty());
     }
 
     void backAndTheCloseBoxChangeNothing_data()

@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <filesystem>
 #include <functional>
@@ -86,6 +88,58 @@ public:
 
 private:
     std::function<void()> f_;
+};
+
+// Runs `input` once inside a long batch, when the gauge has reached `at`,
+// from the event loop that the batch keeps turning: where the window
+// system's input reaches the program meanwhile.
+class DuringBatch {
+public:
+    DuringBatch(int at, std::function<void()> input)
+        : paints_(Form1->Gauge1, [this, at, input = std::move(input)] {
+            if (posted_ || Form1->Gauge1->maximum() == 0 || Form1->Gauge1->progress() < at)
+                return;
+            posted_ = true;
+            QMetaObject::invokeMethod(
+                Form1,
+                [this, input] {
+                    ranInBatch_ = Form1->Gauge1->maximum() > 0;
+                    input();
+                },
+                Qt::QueuedConnection);
+        })
+    {
+    }
+    bool ranInBatch() const { return ranInBatch_; }
+
+private:
+    bool posted_ = false;
+    bool ranInBatch_ = false;
+    OnPaint paints_;
+};
+
+// Counts the input events that reach a widget.
+class InputCount : public QObject {
+public:
+    explicit InputCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+            ++count;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
 };
 
 std::string bytes(const QString& path)
@@ -290,7 +344,15 @@ private slots:
         Form1->BitBtn7Click();
         Form5->Timer1Timer();
 
-        QVERIFY(messages_.calls().empty());
+        // A folder that the window names but cannot list is named by Export
+        // all and by Refresh; the tick after them says nothing more.
+        if (path.isEmpty()) {
+            QVERIFY(messages_.calls().empty());
+        } else {
+            QCOMPARE(messages_.calls().size(), size_t(2));
+            QCOMPARE(messages_.calls()[0].title, QStringLiteral("Error (Half-Life directory)"));
+            QCOMPARE(messages_.calls()[0].text, halfLifeMissing(path));
+        }
         QCOMPARE(QDir(work).entryList(QDir::Files), QStringList{QStringLiteral("wallpaper.bmp")});
         QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
         QCOMPARE(Form1->FileListBox1->files().count(), 0);
@@ -974,19 +1036,82 @@ private slots:
 
         QCOMPARE(QDir(moved).entryList(QDir::Files), QStringList({"a.bmp", "b.bmp"}));
         QCOMPARE(QDir(out_).entryList(QDir::Files).size(), 2);
-        QCOMPARE(messages_.calls().size(), size_t(2));
-        QCOMPARE(messages_.calls()[0].text,
-                 QStringLiteral("The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!"));
-        QCOMPARE(messages_.calls()[1].text,
-                 QStringLiteral("The files could not be exported! May be the Output-folder does not exist any more!"));
-        QCOMPARE(messages_.calls()[1].title, QStringLiteral("Error (Invalid Output-Directory)"));
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        QCOMPARE(messages_.calls()[0].title, QStringLiteral("Error (Half-Life directory)"));
+        QCOMPARE(messages_.calls()[0].text, halfLifeMissing(hl_));
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
         QVERIFY(Form1->BitBtn4->isEnabled());
+    }
+
+    // The library is not mounted when the window is activated, and the user
+    // cancels the Half-Life directory dialog: the window names the folder,
+    // the list is empty. Export all says so in one message that names the
+    // folder (the automatic export once, not at every tick). Refresh and the
+    // ticks try the folder again; once it is back they list it, and a tick
+    // exports it.
+    void aMissingHalfLifeDirectoryIsTriedAgainUntilItIsBack_data()
+    {
+        QTest::addColumn<bool>("byRefresh");
+        QTest::newRow("Refresh") << true;
+        QTest::newRow("a tick") << false;
+    }
+    void aMissingHalfLifeDirectoryIsTriedAgainUntilItIsBack()
+    {
+        QFETCH(bool, byRefresh);
+        shot("a.bmp");
+        shot("b.bmp");
+        const QString unmounted = dir_->filePath(QStringLiteral("unmounted"));
+        QVERIFY(QDir().rename(hl_, unmounted));
+        Form1->FormActivate();
+        QCOMPARE(modalRuns_, std::vector<Form*>{Form2});
+        QCOMPARE(Form1->Memo1->text(), hl_);
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        Form1->CheckBox2->setChecked(true);
+
+        Form1->automaticExportTick();
+        Form1->automaticExportTick();
+        QCOMPARE(messages_.calls().size(), size_t(1));
+        Form1->BitBtn4Click();
+        QCOMPARE(messages_.calls().size(), size_t(2));
+        for (const auto& call : messages_.calls()) {
+            QCOMPARE(call.title, QStringLiteral("Error (Half-Life directory)"));
+            QCOMPARE(call.text, halfLifeMissing(hl_));
+        }
+        // Refresh reports the folder that cannot be read, as it does when
+        // the folder it lists goes away.
+        Form1->Button3Click();
+        QCOMPARE(messages_.calls().size(), size_t(3));
+        QVERIFY2(messages_.calls().back().text.contains(hl_), qPrintable(messages_.calls().back().text));
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
+
+        QVERIFY(QDir().rename(unmounted, hl_));
+        if (byRefresh) {
+            Form1->Button3Click();
+            QCOMPARE(Form1->FileListBox1->files().count(), 2);
+        } else {
+            Form1->automaticExportTick();
+            QVERIFY(QDir(hl_).entryList(QDir::Files).isEmpty());
+            QCOMPARE(QDir(out_).entryList(QDir::Files).size(), 2);
+        }
+        QCOMPARE(messages_.calls().size(), size_t(3));
+        QCOMPARE(bytes(Form1->Memo1->text()), Form1->FileListBox1->files().directory());
+
+        // Gone again: the ticks report it once more.
+        QVERIFY(QDir().rename(hl_, unmounted));
+        Form1->automaticExportTick();
+        Form1->automaticExportTick();
+        QCOMPARE(messages_.calls().size(), size_t(4));
+        QCOMPARE(messages_.calls().back().text, halfLifeMissing(hl_));
     }
 
     // A long batch keeps the window alive: it repaints while the batch runs.
     // Yet nothing of the program runs inside the batch: neither the state
-    // refresh nor an automatic-export tick fires, and a key that arrives
-    // meanwhile starts nothing. The tick comes once the batch has ended.
+    // refresh nor an automatic-export tick fires, and the input that the user
+    // makes meanwhile is dropped, not kept for later: by then the list is
+    // another one, and a click replayed on it would select and delete a
+    // screenshot the user never saw. The busy cursor says so. The tick comes
+    // once the batch has ended.
     void aLongBatchRepaintsButRunsNothingElseUntilItEnds()
     {
         constexpr int kShots = 60;
@@ -998,14 +1123,13 @@ private slots:
         Form1->BitBtn1->setEnabled(true); // Esc would open the automatic export dialog
         QSignalSpy refreshes(&Form1->Timer2, &QTimer::timeout);
         QSignalSpy ticks(Form5->Timer1, &QTimer::timeout);
+        QSignalSpy about(Form1->About1, &QAction::triggered);
         Form5->Timer1->setInterval(5);
         Form5->Timer1->start();
 
         auto inBatch = [] { return Form1->Gauge1->maximum() > 0; };
         int refreshesAtStart = -1;
         int ticksAtStart = -1;
-        bool keyPosted = false;
-        bool keyArrivedInBatch = false;
         int statusPaintsInBatch = 0;
         int refreshesInBatch = 0;
         int ticksInBatch = 0;
@@ -1022,46 +1146,75 @@ private slots:
             }
             refreshesInBatch = static_cast<int>(refreshes.count()) - refreshesAtStart;
             ticksInBatch = static_cast<int>(ticks.count()) - ticksAtStart;
-            if (!keyPosted && Form1->Gauge1->progress() == kShots / 3) {
-                keyPosted = true;
-                QCoreApplication::postEvent(Form1->FileListBox1,
-                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-            }
         });
         OnPaint status(Form1->StatusBar1, [&] { statusPaintsInBatch += inBatch() ? 1 : 0; });
-        struct KeyFilter : QObject {
-            std::function<void()> f;
-            bool eventFilter(QObject*, QEvent* e) override
-            {
-                if (e->type() == QEvent::KeyPress)
-                    f();
-                return false;
-            }
-        } keys;
-        keys.f = [&] { keyArrivedInBatch = keyArrivedInBatch || inBatch(); };
-        Form1->FileListBox1->installEventFilter(&keys);
+
+        QWidget* rows = Form1->FileListBox1->viewport();
+        InputCount toRows(rows);
+        InputCount toList(Form1->FileListBox1);
+        InputCount toDelete(Form1->BitBtn7);
+        bool busyCursor = false;
+        DuringBatch input(kShots / 3, [&] {
+            busyCursor = QGuiApplication::overrideCursor() != nullptr
+                         && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            // A row, then "Delete the selected screenshots ", enabled by the
+            // batch's Select all; a double click (full view) and the wheel.
+            clickRow(1);
+            QTest::mouseClick(Form1->BitBtn7, Qt::LeftButton);
+            QTest::mouseDClick(rows, Qt::LeftButton, Qt::NoModifier, rowPoint(2));
+            QWheelEvent wheel(QPointF(rowPoint(0)), QPointF(rows->mapToGlobal(rowPoint(0))), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(rows, &wheel);
+            // Esc (automatic export), F2 (About) and Alt+D (the Delete button's letter).
+            QTest::keyClick(Form1->FileListBox1, Qt::Key_Escape);
+            QTest::keyClick(Form1->FileListBox1, Qt::Key_F2);
+            QTest::keyClick(Form1->FileListBox1, Qt::Key_D, Qt::AltModifier);
+            QTest::keyClick(Form1->FileListBox1, Qt::Key_Down);
+        });
 
         Form1->BitBtn4Click();
 
+        QVERIFY(input.ranInBatch());
+        QCOMPARE(toRows.count + toList.count + toDelete.count, 0);
+        QCOMPARE(about.count(), 0);
+        QVERIFY(busyCursor);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(countAtEnd, kShots);
-        QVERIFY(keyArrivedInBatch);
         QVERIFY(statusPaintsInBatch > 0);
         QCOMPARE(refreshesInBatch, 0);
         QCOMPARE(ticksInBatch, 0);
         QVERIFY(modalRuns_.empty());
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(marks(Form1->FileListBox1->files()), QString(kShots, QLatin1Char('.')));
+        QVERIFY(Form1->Image1->isHidden());
         QCOMPARE(QDir(out_).entryList(QDir::Files).size(), kShots);
+        QCOMPARE(QDir(hl_).entryList(QDir::Files).size(), kShots);
         // Held back, the tick comes now and exports again.
         QTRY_VERIFY(vistrel::ExportCounter > kShots);
         Form5->Timer1->stop();
         QTRY_VERIFY(Form1->Gauge1->maximum() == 0);
+        QCOMPARE(QDir(hl_).entryList(QDir::Files).size(), kShots);
+        QVERIFY(modalRuns_.empty());
+        // Input after the batch works as before.
+        clickRow(1);
+        QCOMPARE(marks(Form1->FileListBox1->files()).count(QLatin1Char('x')), 1);
     }
 
-    // The session ends (SIGTERM reaches the program as a socket event, which
-    // the window's event dispatcher may deliver while the batch keeps the
-    // window alive): the close waits for the batch, then saves the settings
-    // as the close box does, and is not lost.
-    void aSignalDuringALongBatchClosesOnceTheBatchHasEnded()
+    // A request that does not depend on what the window showed waits for
+    // the batch and is not lost: the session ends (SIGTERM reaches the
+    // program as a socket event, which the window's event dispatcher may
+    // deliver while the batch keeps the window alive), or the user closes
+    // the window with the close box. Either saves the settings once the
+    // batch has ended, as the close box does, and the program ends.
+    void aCloseDuringALongBatchComesOnceTheBatchHasEnded_data()
     {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("a signal") << false;
+        QTest::newRow("the close box") << true;
+    }
+    void aCloseDuringALongBatchComesOnceTheBatchHasEnded()
+    {
+        QFETCH(bool, closeBox);
         constexpr int kShots = 30;
         for (int i = 0; i < kShots; ++i)
             shot(QStringLiteral("s%1.bmp").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), 800, 600);
@@ -1069,34 +1222,71 @@ private slots:
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         auto inBatch = [] { return Form1->Gauge1->maximum() > 0; };
-        bool signalled = false;
-        bool openAfterSignal = false;
+        bool closed = false;
+        bool openAfterClose = false;
         QByteArray settingsAtBatchEnd;
         OnPaint gauge(Form1->Gauge1, [&] {
-            if (!inBatch()) {
-                if (signalled && settingsAtBatchEnd.isEmpty())
-                    settingsAtBatchEnd = fileBytes(settingsPath_);
-                return;
-            }
-            if (!signalled && Form1->Gauge1->progress() == kShots / 3) {
-                signalled = true;
-                QFile stale(settingsPath_);
-                QVERIFY(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                stale.write("STALE");
-                stale.close();
+            if (!inBatch() && closed && settingsAtBatchEnd.isEmpty())
+                settingsAtBatchEnd = fileBytes(settingsPath_);
+        });
+        DuringBatch close(kShots / 3, [&] {
+            QFile stale(settingsPath_);
+            QVERIFY(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            stale.write("STALE");
+            stale.close();
+            closed = true;
+            // As the window manager delivers the close box.
+            if (closeBox)
+                Form1->windowHandle()->close();
+            else
                 Application::instance()->endBySignal();
-                openAfterSignal = Form1->isVisible();
-            }
+            openAfterClose = Form1->isVisible();
         });
 
         Form1->BitBtn4Click();
 
-        QVERIFY(signalled);
-        QVERIFY(openAfterSignal);
+        QVERIFY(close.ranInBatch());
+        QVERIFY(openAfterClose);
         QCOMPARE(settingsAtBatchEnd, QByteArray("STALE"));
         QCOMPARE(QDir(out_).entryList(QDir::Files).size(), kShots);
         QTRY_VERIFY(!Form1->isVisible());
+        QVERIFY(app_->terminated());
         QCOMPARE(fileBytes(settingsPath_), QByteArray::fromStdString(bytes(out_) + "\r\n" + bytes(hl_)));
+    }
+
+    // The focus goes to the full view and back while a batch runs (the
+    // window manager's doing): the main window's activation step, which
+    // points the list anew and starts the count at 0, waits for the end of
+    // the batch and then runs once.
+    void anActivationDuringALongBatchRunsOnceTheBatchHasEnded()
+    {
+        constexpr int kShots = 30;
+        for (int i = 0; i < kShots; ++i)
+            shot(QStringLiteral("s%1.bmp").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), 800, 600);
+        Form1->FormActivate();
+        Form3->show();
+        Form1->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        int activations = 0;
+        int activationsInBatch = 0;
+        connect(app_.get(), &Application::formActivated, this, [&](Form* form) {
+            activations += form == Form1;
+            activationsInBatch += form == Form1 && Form1->Gauge1->maximum() > 0;
+        });
+        DuringBatch away(kShots / 4, [] { Form3->activateWindow(); });
+        DuringBatch back(kShots / 2, [] { Form1->activateWindow(); });
+
+        Form1->BitBtn4Click();
+
+        QVERIFY(away.ranInBatch());
+        QVERIFY(back.ranInBatch());
+        QCOMPARE(activationsInBatch, 0);
+        QCOMPARE(vistrel::ExportCounter, kShots);
+        QCOMPARE(QDir(out_).entryList(QDir::Files).size(), kShots);
+        QTRY_COMPARE(activations, 1);
+        QCOMPARE(vistrel::ExportCounter, 0);
+        QTest::qWait(50);
+        QCOMPARE(activations, 1);
     }
 
     void exportAllOnAnEmptyListDoesNothing()
@@ -1343,6 +1533,13 @@ private:
         bgr[1] = 0;
         bgr[2] = 255;
         return vistrel::test::makeBmp24(width, height, bgr);
+    }
+
+    static QString halfLifeMissing(const QString& directory)
+    {
+        return QStringLiteral("The Half-Life directory does not exist or cannot be read! No screenshot can be exported "
+                              "from it:\n")
+               + directory;
     }
 
     QPoint rowPoint(int row) const

@@ -127,6 +127,73 @@ private slots:
         QCOMPARE(ran, (std::vector<int>{1, 2, 3}));
     }
 
+    // What a long command does with what reaches the windows while it runs,
+    // delivered as the window system delivers it, from the loop the command
+    // pumps: clicks and keys on a form are dropped (nothing of them is left
+    // for later), under the busy cursor; the close box is held and done once
+    // the command has returned; work posted for later that falls inside the
+    // command waits for its end; a window that is minimised still is.
+    void theBusyRules()
+    {
+        TestForm* form = nullptr;
+        TestForm* other = nullptr;
+        app_->createForm(other); // the main form: closing it would end the program
+        app_->createForm(form);
+        auto* button = new QPushButton(QStringLiteral("Go"), form);
+        auto* edit = new QLineEdit(form);
+        edit->move(0, 40);
+        form->showForm();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        edit->setFocus();
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, form, [&] { ++clicks; });
+
+        std::vector<QString> ran;
+        bool busyCursor = false;
+        bool visibleAfterClose = false;
+        app_->runLater([&] { ran.push_back(QStringLiteral("posted before")); });
+        {
+            BusyScope busy;
+            QMetaObject::invokeMethod(
+                form,
+                [&] {
+                    busyCursor = QGuiApplication::overrideCursor() != nullptr
+                                 && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    QTest::mouseDClick(button, Qt::LeftButton);
+                    QTest::keyClicks(edit, QStringLiteral("abc"));
+                    QTest::keyClick(button, Qt::Key_Space);
+                    form->windowHandle()->close();
+                    visibleAfterClose = form->isVisible();
+                    app_->runLater([&] { ran.push_back(QStringLiteral("posted meanwhile")); });
+                    form->showMinimized();
+                },
+                Qt::QueuedConnection);
+            QTest::qWait(20);
+            busy.pump();
+            QCOMPARE(clicks, 0);
+            QCOMPARE(edit->text(), QString());
+            QVERIFY(visibleAfterClose);
+            QVERIFY(form->isMinimized());
+            QCOMPARE(form->closes, 0);
+            QVERIFY(ran.empty());
+        }
+        QVERIFY(busyCursor);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QTRY_COMPARE(form->closes, 1);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(ran, (std::vector<QString>{QStringLiteral("posted before"), QStringLiteral("posted meanwhile")}));
+        QCOMPARE(clicks, 0);
+        QCOMPARE(edit->text(), QString());
+
+        // Afterwards input goes through again.
+        form->showNormal();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QCOMPARE(edit->text(), QStringLiteral("abc"));
+    }
+
     void errorBoxText_data()
     {
         QTest::addColumn<QString>("error");
