@@ -1,6 +1,7 @@
 #include "forms/Unit1.h"
 
 #include "core/BmpReader.h"
+#include "core/Errors.h"
 #include "core/Export.h"
 #include "core/ExportMessage.h"
 #include "core/FileDateTime.h"
@@ -485,6 +486,11 @@ bool TForm1::exportSelected()
         if (!result.stopped() && CheckBox2->isChecked()) {
             try {
                 deleteSelected(&result);
+            } catch (const vistrel::StreamWriteError& e) {
+                // A JPEG file of the export went before anything was deleted.
+                vistrel::ExportResult lost = result;
+                lost.stop(e.what());
+                message = vistrel::exportMessage(lost, {});
             } catch (...) {
                 // The list is read again after deleting; the Half-Life
                 // directory going away is no fault of the output folder.
