@@ -1,5 +1,6 @@
 #include "forms/Unit1.h"
 
+#include "core/BackgroundPriority.h"
 #include "core/BmpReader.h"
 #include "core/Export.h"
 #include "core/ExportMessage.h"
@@ -441,14 +442,19 @@ void TForm1::exportSelected()
         vistrel::ExportResult result;
         {
             BatchProgress progress(Gauge1);
+            // A tick's batch yields to the game being played; one started by
+            // hand has the user waiting for it.
+            const vistrel::BackgroundPriority background(automaticTick_);
             result = vistrel::ConvertSelected(FileListBox1->files(), Memo3->path(), progress, status, dateLocale(), vistrel::systemTimeSource());
         }
         message = vistrel::exportMessage(result, automaticTick_ ? exportReports_.reportRepeated(result)
                                                                 : exportReports_.reportNow(result));
         // The export leaves marked only what may go: after a stopped batch
         // nothing, else what it wrote and what did not change since.
-        if (!result.stopped() && CheckBox2->isChecked())
+        if (!result.stopped() && CheckBox2->isChecked()) {
+            const vistrel::BackgroundPriority background(automaticTick_);
             deleteSelected();
+        }
     } catch (...) {
         message = vistrel::ExportMessage{
             "Error (Invalid Output-Directory)",
