@@ -24,10 +24,15 @@
 //     6 Every               vistrel-export --delete --every 1, until its first
 //                           export has deleted every screenshot
 //     7 Watch               vistrel-export --delete --watch, likewise
+//     8 EveryOwnSession     kind 6 in a session of its own, as a systemd user
+//                           service or a terminal's job runs beside a game
+//                           started elsewhere: where the kernel groups each
+//                           session's threads (autogroup), priorities only
+//                           count within a group
 //
 // Counters: dropped_pct, the share of frames dropped while the export ran;
 // export_s, the export's own time. Goal: at most 1 % of frames dropped beside
-// the background kinds (2, 3, 5, 6, 7). Run on a quiet machine, one
+// the background kinds (2, 3, 5, 6, 7, 8). Run on a quiet machine, one
 // repetition at a time; the screenshots are hard links to ten files, as in
 // ExportBench.
 #include "BmpWriter.h"
@@ -48,6 +53,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -213,10 +219,20 @@ void windowExport(const Folders& f, bool tick, bool asUser)
 
 // vistrel-export with `options`; for the kinds that keep running, until its
 // first export has deleted every screenshot.
-void commandLineExport(const Folders& f, const std::vector<std::string>& options, bool keepsRunning)
+void commandLineExport(const Folders& f, const std::vector<std::string>& options, bool keepsRunning,
+                       bool ownSession = false)
 {
+    // The session's group keeps the standing of the bench's own (which a
+    // shared machine's figures may have raised with /proc/self/autogroup).
+    std::string standing;
+    if (std::ifstream autogroup("/proc/self/autogroup"); autogroup) {
+        std::string group, word;
+        autogroup >> group >> word >> standing;
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (ownSession && ::setsid() >= 0 && !standing.empty())
+            std::ofstream("/proc/self/autogroup") << standing;
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
         std::vector<std::string> args{VISTREL_EXPORT_BIN, "--delete"};
@@ -276,6 +292,9 @@ void BM_GameFrames(benchmark::State& state)
         case 7:
             commandLineExport(f, {"--watch"}, true);
             break;
+        case 8:
+            commandLineExport(f, {"--every", "1"}, true, true);
+            break;
         }
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.PauseTiming();
@@ -296,7 +315,7 @@ void BM_GameFrames(benchmark::State& state)
 
 BENCHMARK(BM_GameFrames)
     ->Args({0, 1})
-    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 7}, {1, 0}})
+    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8}, {1, 0}})
     ->ArgNames({"kind", "game"})
     ->Iterations(1)
     ->UseRealTime()

@@ -291,7 +291,7 @@ int main(int argc, char** argv)
     // Nobody waits for an export that repeats or watches: the game beside
     // it comes first.
     if (options.background || options.everyMinutes != 0 || options.watch)
-        vistrel::BackgroundPriority::lowerForGood();
+        vistrel::BackgroundPriority::lowerProcessForGood();
 
     TerminalReport report(::isatty(STDERR_FILENO) == 1);
     if (options.everyMinutes == 0 && !options.watch)

@@ -1,5 +1,6 @@
 #include "core/BackgroundPriority.h"
 
+#include <fstream>
 #include <thread>
 
 #ifdef __linux__
@@ -127,6 +128,18 @@ void BackgroundPriority::lowerForGood()
     if (::sched_getscheduler(0) != SCHED_IDLE)
         (void)lowerCpu();
     (void)setIoPriority(kIdleIoPriority);
+#endif
+}
+
+void BackgroundPriority::lowerProcessForGood()
+{
+    lowerForGood();
+#ifdef __linux__
+    if (::getsid(0) == ::getpid()) {
+        // Missing without autogroup; a failure leaves the session as it was.
+        std::ofstream autogroup("/proc/self/autogroup");
+        autogroup << 19;
+    }
 #endif
 }
 

@@ -33,6 +33,14 @@ public:
     // done all the same, only at the priority it had.
     static void lowerForGood();
 
+    // lowerForGood for a process that only does background work (the
+    // command line), and where it leads its session, the session too: where
+    // the kernel shares the processor between sessions first (autogroup), a
+    // thread's priority only counts within its own session, and a game
+    // started elsewhere runs in another. A session shared with a shell is
+    // left alone, since lowering it would slow the shell and its other jobs.
+    static void lowerProcessForGood();
+
     // Whether the calling thread works in the background now: inside a scope
     // above, or lowered for good. The export's workers start at idle
     // priority when the thread that starts them does.

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +184,43 @@ TEST(BackgroundPriority, LoweredForGoodCoversEveryThreadStartedAfter)
         if (!later.idle())
             return "a later thread: " + later.describe();
         return "ok";
+    }, std::chrono::seconds(30));
+    ASSERT_TRUE(report.has_value());
+    if (report->starts_with("skip: "))
+        GTEST_SKIP() << *report;
+    EXPECT_EQ(*report, "ok");
+}
+
+// The standing of the calling process's session among the others ("nice N"
+// of /proc/self/autogroup); empty without autogroup.
+std::string sessionNice()
+{
+    std::ifstream in("/proc/self/autogroup");
+    std::string group, word, nice;
+    in >> group >> word >> nice;
+    return word == "nice" ? nice : std::string();
+}
+
+// A process leading its own session lowers the session; one in a session it
+// shares with its shell leaves the session as it is.
+TEST(BackgroundPriority, AProcessLowersItsSessionOnlyWhereItLeadsIt)
+{
+    const auto report = vistrel::test::childWithin([&]() -> std::string {
+        if (sessionNice().empty())
+            return "skip: no autogroup";
+        if (::setsid() < 0)
+            return "cannot start a session";
+        const std::string before = sessionNice();
+        const auto child = vistrel::test::childWithin([] {
+            BackgroundPriority::lowerProcessForGood();
+            return sessionNice();
+        });
+        if (child != before)
+            return "a process that does not lead its session set it to " + child.value_or("?");
+        BackgroundPriority::lowerProcessForGood();
+        if (!self().idle())
+            return "the thread: " + self().describe();
+        return sessionNice() == "19" ? "ok" : "the session: nice " + sessionNice();
     }, std::chrono::seconds(30));
     ASSERT_TRUE(report.has_value());
     if (report->starts_with("skip: "))
