@@ -1,6 +1,7 @@
 // The export of the main window for a terminal, cron or a systemd timer: the
 // same list, export and deletion routines, with the results as lines on
 // stdout and the failures on stderr.
+#include "core/BackgroundPriority.h"
 #include "core/DateLocale.h"
 #include "core/Errors.h"
 #include "core/Export.h"
@@ -8,6 +9,7 @@
 #include "core/ExportReportMemory.h"
 #include "core/FileList.h"
 #include "core/ProgramInfo.h"
+#include "core/ScreenshotWatcher.h"
 #include "core/TimeSource.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +32,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: vistrel-export [--delete] [--every MINUTES] [--no-game-folders] SCREENSHOT_DIR OUTPUT_DIR\n";
+    "usage: vistrel-export [--delete] [--every MINUTES | --watch] [--background] [--no-game-folders]\n"
+    "                      SCREENSHOT_DIR OUTPUT_DIR\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -58,17 +62,27 @@ constexpr const char* kHelp =
     "                     written and only reported when it is the same at the\n"
     "                     next export; any other skipped screenshot is reported\n"
     "                     once\n"
+    "  --watch            export at once, then each screenshot as soon as the game\n"
+    "                     has finished writing it, until interrupted as with\n"
+    "                     --every; where the folders cannot be watched (inotify\n"
+    "                     limits, a network file system) it says so and checks\n"
+    "                     every minute\n"
+    "  --background       run at idle CPU and I/O priority, so that a game keeps\n"
+    "                     its frames; --every and --watch always do\n"
     "  --no-game-folders  take only the screenshots of SCREENSHOT_DIR itself\n"
     "  --help             show this text\n"
     "  --version          show the name and version\n"
     "\n"
-    "Exit status: 0 when every screenshot was exported (with --every: in the last\n"
-    "export), 1 when one was skipped or an export failed, 2 for wrong arguments.\n";
+    "Exit status: 0 when every screenshot was exported (with --every or --watch:\n"
+    "in the last export), 1 when one was skipped or an export failed, 2 for wrong\n"
+    "arguments.\n";
 
 struct Options {
     bool deleteExported = false;
     bool gameFolders = true;
     int everyMinutes = 0; // 0: once
+    bool watch = false;
+    bool background = false;
     std::string screenshotDirectory;
     std::string outputDirectory;
 };
@@ -133,6 +147,10 @@ int parseArguments(int argc, char** argv, Options& options)
             options.deleteExported = true;
         } else if (arg == "--no-game-folders") {
             options.gameFolders = false;
+        } else if (arg == "--watch") {
+            options.watch = true;
+        } else if (arg == "--background") {
+            options.background = true;
         } else if (arg == "--every" || arg.starts_with("--every=")) {
             std::string_view value;
             if (arg == "--every") {
@@ -149,6 +167,8 @@ int parseArguments(int argc, char** argv, Options& options)
             return usageError("unknown option " + std::string(arg));
         }
     }
+    if (options.watch && options.everyMinutes != 0)
+        return usageError("--every and --watch do not go together");
     if (positional.size() != 2)
         return usageError(positional.size() < 2 ? "SCREENSHOT_DIR and OUTPUT_DIR are needed"
                                                 : "too many arguments");
@@ -294,8 +314,13 @@ int main(int argc, char** argv)
     if (const int status = parseArguments(argc, argv, options); status >= 0)
         return status;
 
+    // Nobody waits for an export that repeats or watches: the game beside
+    // it comes first.
+    if (options.background || options.everyMinutes != 0 || options.watch)
+        vistrel::BackgroundPriority::lowerProcessForGood();
+
     TerminalReport report(::isatty(STDERR_FILENO) == 1);
-    if (options.everyMinutes == 0)
+    if (options.everyMinutes == 0 && !options.watch)
         return exportOnce(options, report, nullptr);
 
     // Held back during an export and taken by the wait, so that a stop never
@@ -306,9 +331,16 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
     vistrel::ExportReportMemory reports;
+    // Watching before the first export, so that nothing written meanwhile is missed.
+    std::optional<vistrel::ScreenshotWatcher> watcher;
+    if (options.watch)
+        watcher.emplace(options.screenshotDirectory, options.gameFolders, [&report](const std::string& problem) {
+            report.clearBar();
+            complain(problem);
+        });
     for (;;) {
         const int status = exportOnce(options, report, &reports);
-        if (!waitForNextRun(stopSignals, options.everyMinutes))
+        if (watcher ? !watcher->waitForScreenshots(stopSignals) : !waitForNextRun(stopSignals, options.everyMinutes))
             return status;
     }
 }

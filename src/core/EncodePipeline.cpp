@@ -1,5 +1,6 @@
 #include "core/EncodePipeline.h"
 
+#include "core/BackgroundPriority.h"
 #include "core/BmpReader.h"
 #include "core/JpegEncoder.h"
 #include "core/RowSource.h"
@@ -10,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 
@@ -54,6 +56,7 @@ constexpr auto kWaitingHookInterval = std::chrono::milliseconds(40);
 
 EncodePipeline::EncodePipeline(std::vector<std::string> paths, int workers)
     : paths_(std::move(paths))
+    , background_(BackgroundPriority::active())
 {
     if (workers <= 0 || paths_.empty())
         return;
@@ -110,6 +113,13 @@ EncodePipeline::Encoded EncodePipeline::take(std::size_t index, const std::funct
 
 void EncodePipeline::work()
 {
+    if (background_)
+        BackgroundPriority::lowerForGood();
+#ifdef __linux__
+    // Named once its priority is set, for top -H and for whoever checks it.
+    (void)::pthread_setname_np(::pthread_self(), "vistrel-encode");
+#endif
+
     // Made here rather than before the threads start, so that the reader's
     // and encoder's memory is this thread's; one that cannot be made leaves
     // this worker's screenshots to the caller.

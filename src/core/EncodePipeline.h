@@ -60,7 +60,8 @@ public:
 
     // Starts encoding `paths` in their order, with `workers` threads (fewer
     // when the system will not start more; none at all leaves every
-    // screenshot to the caller).
+    // screenshot to the caller). They run at idle priority when the calling
+    // thread works in the background (BackgroundPriority).
     EncodePipeline(std::vector<std::string> paths, int workers);
     // Stops the workers; a screenshot they are in the middle of is finished
     // first and thrown away.
@@ -85,6 +86,7 @@ private:
     void work();
 
     const std::vector<std::string> paths_;
+    const bool background_;
     std::size_t inFlight_ = 1;
     std::mutex mutex_;
     std::condition_variable changed_;

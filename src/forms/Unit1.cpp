@@ -1,5 +1,6 @@
 #include "forms/Unit1.h"
 
+#include "core/BackgroundPriority.h"
 #include "core/BmpReader.h"
 #include "core/Errors.h"
 #include "core/Export.h"
@@ -477,6 +478,9 @@ bool TForm1::exportSelected()
         vistrel::ExportResult result;
         {
             BatchProgress progress(Gauge1);
+            // A tick's batch yields to the game being played; one started by
+            // hand has the user waiting for it.
+            const vistrel::BackgroundPriority background(automaticTick_);
             result = vistrel::ConvertSelected(FileListBox1->files(), Memo3->path(), progress, status, dateLocale(), vistrel::systemTimeSource());
         }
         message = vistrel::exportMessage(result, automaticTick_ ? exportReports_.reportRepeated(result)
@@ -485,6 +489,7 @@ bool TForm1::exportSelected()
         // version exported; after a stopped batch nothing.
         if (!result.stopped() && CheckBox2->isChecked()) {
             try {
+                const vistrel::BackgroundPriority background(automaticTick_);
                 deleteSelected(&result);
             } catch (const vistrel::StreamWriteError& e) {
                 // A JPEG file of the export went before anything was deleted.

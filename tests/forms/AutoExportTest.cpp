@@ -20,6 +20,7 @@
 #include "toolkit/FakeTrayIcon.h"
 
 #include "../core/BmpWriter.h"
+#include "../core/ThreadPriority.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -687,6 +688,58 @@ private slots:
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("hl/valve/liblist.gam"))));
         QVERIFY(messages_.calls().empty());
         verifyInTray(true);
+    }
+
+    // An Export all pressed by hand runs at normal priority. A tick's batch
+    // runs idle: its workers, and the window's thread at idle I/O priority,
+    // at idle CPU priority too where it may come back from it; after the
+    // tick that thread runs exactly as before.
+    void aTickRunsAtIdlePriorityAndTheWindowComesBack()
+    {
+        using vistrel::test::ThreadPriority;
+        const auto self = [] { return vistrel::test::priorityOf(::getpid(), ::getpid()); };
+        if (!self().normal())
+            QSKIP("the test runs niced");
+        const std::string shot = vistrel::test::busyScreenshot(640, 480);
+        const auto writeShots = [&] {
+            for (int i = 0; i < 4; ++i)
+                vistrel::test::writeFile(
+                    QFile::encodeName(dir_->filePath(QStringLiteral("hl/busy%1.bmp").arg(i))).toStdString(), shot);
+        };
+        writeShots();
+        start(true);
+        const ThreadPriority before = self();
+
+        vistrel::test::PrioritySampler byHand(::getpid());
+        Form1->BitBtn4Click();
+        byHand.stop();
+        QCOMPARE(QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), 4);
+        QVERIFY(!byHand.workers().empty());
+        const auto normal = [](const ThreadPriority& t) { return t.normal(); };
+        for (const auto* looks : {&byHand.workers(), &byHand.mainThread()}) {
+            const std::string bad = vistrel::test::firstNotHolding(*looks, normal);
+            QVERIFY2(bad.empty(), bad.c_str());
+        }
+
+        activate(1);
+        Form5->Timer1->setInterval(3600000);
+        const bool cpuToo = vistrel::test::mayRaiseAThread();
+        vistrel::test::PrioritySampler tick(::getpid());
+        Form5->Timer1Timer();
+        tick.stop();
+        QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hl/busy0.bmp"))));
+        QVERIFY(!tick.workers().empty());
+        const std::string worker =
+            vistrel::test::firstNotHolding(tick.workers(), [](const ThreadPriority& t) { return t.idle(); });
+        QVERIFY2(worker.empty(), worker.c_str());
+        const std::string window = vistrel::test::firstNotHolding(
+            tick.mainThread(), [&](const ThreadPriority& t) { return t.ioIdle() && t.cpuIdle() == cpuToo; });
+        QVERIFY2(window.empty(), window.c_str());
+        const ThreadPriority after = self();
+        QCOMPARE(after.policy, before.policy);
+        QCOMPARE(after.nice, before.nice);
+        QCOMPARE(after.ioClass, before.ioClass);
+        QVERIFY(messages_.calls().empty());
     }
 
     void ticksBehindAnOpenFailureBoxDoNotExport()
