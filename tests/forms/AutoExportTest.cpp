@@ -121,7 +121,7 @@ private slots:
             {Form5->Label7, "the screenshots in the Half-Life directory will be "},
             {Form5->Label8, "deleted after they are exported."},
             {Form5->Label10, "Stopping the automatic export: maximize the"},
-            {Form5->Label11, "program by doubleclicking on the tray-icon. Then"},
+            {Form5->Label11, "program by clicking on the tray-icon. Then"},
             {Form5->Label12, "press \"Stop automatic export\". Watch the faq in"},
             {Form5->Label13, " the"},
             {Form5->Label14, "help-file"},

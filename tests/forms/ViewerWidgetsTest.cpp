@@ -6,6 +6,7 @@
 #include "toolkit/FlatButton.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/ShellOpenService.h"
+#include "toolkit/ToolTips.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -16,7 +17,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QShowEvent>
 #include <QTest>
 
 #include <cstdio>
@@ -175,6 +178,44 @@ private slots:
             QVERIFY2(std::abs(scaled.inkWidth - factor * exact.inkWidth) <= 0.08 * factor * exact.inkWidth,
                      qPrintable(seen));
         }
+    }
+
+    // A folder of 467 characters in a tooltip: all of it on the screen, in
+    // several lines broken after its slashes. (The tooltip is shown here by
+    // its show event alone: the headless platform cannot raise a window.)
+    void aToolTipWiderThanTheScreenWraps()
+    {
+        installToolTipWrapping();
+        QString path = QStringLiteral("/home/player/.local/share/Steam/steamapps/common/Half-Life");
+        while (path.size() < 467)
+            path += QStringLiteral("/a folder with a long name");
+        path.truncate(467);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+
+        QLabel tip(path, nullptr, Qt::ToolTip);
+        tip.resize(tip.sizeHint());
+        tip.move(30, 30);
+        QVERIFY(tip.width() > screen.width());
+        QShowEvent shown;
+        QApplication::sendEvent(&tip, &shown);
+        QVERIFY2(screen.contains(tip.geometry()),
+                 qPrintable(QStringLiteral("tooltip at %1,%2 %3 x %4 on a screen of %5 x %6")
+                                .arg(tip.x())
+                                .arg(tip.y())
+                                .arg(tip.width())
+                                .arg(tip.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        QVERIFY(tip.height() >= 3 * tip.fontMetrics().height());
+        QCOMPARE(QString(tip.text()).remove(QChar(0x200B)), path);
+
+        // A short one stays as it is.
+        QLabel shortTip(QStringLiteral("/home/player"), nullptr, Qt::ToolTip);
+        shortTip.resize(shortTip.sizeHint());
+        const QSize before = shortTip.size();
+        QApplication::sendEvent(&shortTip, &shown);
+        QCOMPARE(shortTip.text(), QStringLiteral("/home/player"));
+        QCOMPARE(shortTip.size(), before);
     }
 
     void shellOpenUrl_data()
