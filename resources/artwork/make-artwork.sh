@@ -4,7 +4,9 @@
 #   splash.jpg            350 x 217, baseline JPEG, 24-bit colour
 #   about.jpg             257 x 257, baseline JPEG, 24-bit colour
 #   flag-uk.png, flag-de.png  42 x 21, 256 colours (the help window's buttons)
+#   flag-uk@2x.png, flag-de@2x.png  84 x 42, the same for screens scaled 2x
 #   ../icons/vistrel-32.png   32 x 32, 16 colours (the application icon)
+#   ../icons/vistrel-64.png   64 x 64, 16 colours (the same for screens scaled 2x)
 #   ../icons/vistrel-128.png  128 x 128 (for the desktop's icon theme)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -99,11 +101,14 @@ icon() {
 }
 icon 32 "$tmp/icon32.png" 14 10
 convert "$tmp/icon32.png" -dither None -colors 16 -strip PNG8:../icons/vistrel-32.png
+icon 64 "$tmp/icon64.png" 28 20
+convert "$tmp/icon64.png" -dither None -colors 16 -strip PNG8:../icons/vistrel-64.png
 icon 128 "$tmp/icon128.png" 54 42
 convert "$tmp/icon128.png" -depth 8 -strip ../icons/vistrel-128.png
 
 # Flags of the help window's language buttons, 42 x 21 with 256 colours, drawn
-# eight times larger and scaled down so that the diagonals are smooth.
+# eight times larger and scaled down so that the diagonals are smooth; the
+# @2x versions for screens scaled 2x.
 scale=8
 # Points given in the 60 x 30 units the flag of the United Kingdom is laid
 # out in, printed as canvas coordinates.
@@ -120,6 +125,11 @@ convert -size "${uk_w}x${uk_h}" xc:'#012169' -fill none -stroke white \
     -draw "polygon $(pts 0 30 30 15 30.894 16.789 0.894 31.789)" \
     -fill white -draw "rectangle $(pts 25 0 35 30)" -draw "rectangle $(pts 0 10 60 20)" \
     -fill '#c8102e' -draw "rectangle $(pts 27 0 33 30)" -draw "rectangle $(pts 0 12 60 18)" \
-    -filter Box -resize 42x21! -colors 256 -strip PNG8:flag-uk.png
-convert -size 42x7 xc:black -size 42x7 xc:'#dd0000' -size 42x7 xc:'#ffce00' -append \
-    -strip PNG8:flag-de.png
+    "$tmp/flag-uk.png"
+convert "$tmp/flag-uk.png" -filter Box -resize 42x21! -colors 256 -strip PNG8:flag-uk.png
+convert "$tmp/flag-uk.png" -filter Box -resize 84x42! -colors 256 -strip PNG8:flag-uk@2x.png
+for n in 1 2; do
+    convert -size $((42 * n))x$((7 * n)) xc:black -size $((42 * n))x$((7 * n)) xc:'#dd0000' \
+        -size $((42 * n))x$((7 * n)) xc:'#ffce00' -append \
+        -strip "PNG8:flag-de$([[ $n == 1 ]] || echo @2x).png"
+done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Draws the 16 x 16 button glyphs with ImageMagick 6, each with a greyed
-# variant for the disabled button (the shape in grey over a white copy one
+# Draws the 16 x 16 button glyphs, and their 32 x 32 versions, with
+# ImageMagick 6, each with a greyed variant for the disabled button (the shape in grey over a white copy one
 # pixel down and right, as disabled glyphs have always looked). The results
 # are committed; run this again only to change the artwork.
 set -euo pipefail
@@ -8,17 +8,25 @@ cd "$(dirname "$0")"
 out=../glyphs
 mkdir -p "$out"
 
+# Each glyph twice: 16 x 16, and 32 x 32 with the same drawing doubled
+# (name@2x.png) for screens that draw two pixels for one; Qt picks it by the
+# name.
 draw() {
     local name=$1
     shift
-    convert -size 16x16 xc:none "$@" -strip "PNG32:$out/$name.png"
-    convert "$out/$name.png" -alpha extract -threshold 30% "$out/$name-mask.png"
-    convert -size 16x16 xc:none \
-        \( -size 16x16 xc:white "$out/$name-mask.png" -alpha off -compose copy_opacity -composite \) \
-        -geometry +1+1 -compose over -composite \
-        \( -size 16x16 xc:'#808080' "$out/$name-mask.png" -alpha off -compose copy_opacity -composite \) \
-        -geometry +0+0 -compose over -composite -strip "PNG32:$out/$name-disabled.png"
-    rm "$out/$name-mask.png"
+    local scale suffix px
+    for scale in 1 2; do
+        suffix=$([[ $scale == 1 ]] || echo "@${scale}x")
+        px=$((16 * scale))
+        convert -size ${px}x${px} xc:none -affine "$scale,0,0,$scale,0,0" "$@" -strip "PNG32:$out/$name$suffix.png"
+        convert "$out/$name$suffix.png" -alpha extract -threshold 30% "$out/$name-mask.png"
+        convert -size ${px}x${px} xc:none \
+            \( -size ${px}x${px} xc:white "$out/$name-mask.png" -alpha off -compose copy_opacity -composite \) \
+            -geometry +$scale+$scale -compose over -composite \
+            \( -size ${px}x${px} xc:'#808080' "$out/$name-mask.png" -alpha off -compose copy_opacity -composite \) \
+            -geometry +0+0 -compose over -composite -strip "PNG32:$out/$name-disabled$suffix.png"
+        rm "$out/$name-mask.png"
+    done
 }
 
 green='#008000'

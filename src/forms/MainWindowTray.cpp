@@ -1,176 +1,113 @@
 #include "forms/MainWindowTray.h"
 
 #include "toolkit/Application.h"
-#include "toolkit/BusyScope.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/Form.h"
 
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
-#include <QPointer>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
-vistrel::ui::TrayIcon* abfTrayIcon1 = nullptr;
-
-namespace {
-
-struct Parts {
-    QPointer<vistrel::ui::Form> mainWindow;
-    std::function<void()> goToTray;
-    std::function<void()> restore;
-    std::function<void()> stop;
-    QPointer<QAction> stopEntry;
-    QPointer<QTimer> trayCheck;
-    QPointer<vistrel::ui::Form> dialog;
-    QPointer<QTimer> ticks;
-};
-
-Parts& parts()
+MainWindowTray::MainWindowTray(vistrel::ui::Form* mainWindow)
+    : QObject(mainWindow)
+    , mainWindow_(mainWindow)
+    , icon_(vistrel::ui::createTrayIcon(mainWindow))
 {
-    static Parts p;
-    return p;
-}
+    icon_->setHint(QStringLiteral("- I Vistrel I - Automatic export"));
+    icon_->setIcon(QIcon(QStringLiteral(":/vistrel/MAINICON.png")));
 
-void restore()
-{
-    if (parts().restore)
-        parts().restore();
-}
-
-// A click on the icon or its menu may come while a long export keeps the
-// windows alive; it then waits for the export's end instead of being lost.
-void whenIdle(std::function<void()> action)
-{
-    if (auto* app = vistrel::ui::Application::instance())
-        app->whenIdle(std::move(action));
-    else
-        action();
-}
-
-} // namespace
-
-void MainWindowTray::attach(vistrel::ui::Form* mainWindow, std::function<void()> goToTray,
-                            std::function<void()> restore, std::function<void()> stop)
-{
-    Parts& p = parts();
-    p.mainWindow = mainWindow;
-    p.goToTray = std::move(goToTray);
-    p.restore = std::move(restore);
-    p.stop = std::move(stop);
-
-    abfTrayIcon1 = vistrel::ui::createTrayIcon(mainWindow);
-    abfTrayIcon1->setHint(QStringLiteral("- I Vistrel I - Automatic export"));
-    abfTrayIcon1->setIcon(QIcon(QStringLiteral(":/vistrel/MAINICON.png")));
-
-    auto* glue = new MainWindowTray(mainWindow);
-    connect(abfTrayIcon1, &vistrel::ui::TrayIcon::activated, glue, [] {
-        whenIdle([] {
-            // Only the first report of a click finds the program in the tray.
-            if (abfTrayIcon1->isVisible())
-                ::restore();
-        });
-    });
-    mainWindow->installEventFilter(glue);
+    connect(icon_, &vistrel::ui::TrayIcon::activated, this, &MainWindowTray::restoreWhenAway);
+    connect(icon_, &vistrel::ui::TrayIcon::availabilityChanged, this, &MainWindowTray::trayAvailabilityChanged);
+    mainWindow->installEventFilter(this);
 
     auto* menu = new QMenu(mainWindow);
-    connect(menu->addAction(QStringLiteral("Restore")), &QAction::triggered, glue, [] {
-        whenIdle([] {
-            if (abfTrayIcon1->isVisible())
-                ::restore();
-        });
-    });
-    p.stopEntry = menu->addAction(QStringLiteral("Stop automatic export"));
-    connect(p.stopEntry, &QAction::triggered, glue, [] {
-        whenIdle([] {
-            if (parts().stop)
-                parts().stop();
+    connect(menu->addAction(QStringLiteral("Restore")), &QAction::triggered, this, &MainWindowTray::restoreWhenAway);
+    stopEntry_ = menu->addAction(QStringLiteral("Stop automatic export"));
+    connect(stopEntry_, &QAction::triggered, this, [this] {
+        vistrel::ui::Application::instance()->whenIdle([this] {
+            emit stopRequested();
             // Nothing else starts it again while the program is in the tray.
-            if (parts().stopEntry)
-                parts().stopEntry->setEnabled(automaticExportActive());
+            stopEntry_->setEnabled(automaticExportActive());
         });
     });
-    abfTrayIcon1->setMenu(menu);
+    icon_->setMenu(menu);
 
-    // Asking the tray costs a round trip to the panel, and it is the only
-    // thing that wakes the program between exports in the tray; every two
-    // seconds is soon enough for a user who lost the panel.
-    p.trayCheck = new QTimer(mainWindow);
-    p.trayCheck->setInterval(2000);
-    connect(p.trayCheck, &QTimer::timeout, glue, &MainWindowTray::checkTray);
-
-    if (auto* app = vistrel::ui::Application::instance()) {
-        app->setRestoreFromTray([] {
-            // Without a tray the program waits minimised on the taskbar, and
-            // restoring the minimised window is the way back.
-            if (abfTrayIcon1 == nullptr || !abfTrayIcon1->isVisible() || !abfTrayIcon1->isAvailable())
-                return false;
-            ::restore();
-            return true;
-        });
-    }
+    vistrel::ui::Application::instance()->setRestoreFromTray([this] {
+        // From the taskbar the way back is restoring the minimised window,
+        // which the caller does.
+        if (!icon_->isVisible())
+            return false;
+        emit restoreRequested();
+        return true;
+    });
 }
 
 void MainWindowTray::attachAutomaticExport(vistrel::ui::Form* dialog, QTimer* ticks)
 {
-    parts().dialog = dialog;
-    parts().ticks = ticks;
+    dialog_ = dialog;
+    ticks_ = ticks;
 }
 
-bool MainWindowTray::automaticExportActive()
+bool MainWindowTray::automaticExportActive() const
 {
-    return parts().ticks && parts().ticks->isActive();
+    return ticks_ && ticks_->isActive();
 }
 
 void MainWindowTray::stopAutomaticExport()
 {
-    if (parts().ticks)
-        parts().ticks->stop();
+    if (ticks_)
+        ticks_->stop();
 }
 
 void MainWindowTray::showAutomaticExportDialog()
 {
-    if (parts().dialog)
-        parts().dialog->showModal();
+    if (dialog_)
+        dialog_->showModal();
 }
 
 void MainWindowTray::hideAutomaticExportDialog()
 {
-    if (parts().dialog)
-        parts().dialog->hideForm();
+    if (dialog_)
+        dialog_->hideForm();
 }
 
-void MainWindowTray::showIcon()
+bool MainWindowTray::putAway()
 {
+    away_ = true;
+    if (!icon_->isAvailable())
+        return false;
     // While the program is in the tray the timer only stops, from this menu.
-    if (parts().stopEntry)
-        parts().stopEntry->setEnabled(automaticExportActive());
-    abfTrayIcon1->show();
-    // Without a tray the main window stays on the taskbar, the way back.
-    if (parts().trayCheck && abfTrayIcon1->isAvailable())
-        parts().trayCheck->start();
+    stopEntry_->setEnabled(automaticExportActive());
+    icon_->show();
+    return true;
 }
 
-void MainWindowTray::removeIcon()
+void MainWindowTray::broughtBack()
 {
-    if (parts().trayCheck)
-        parts().trayCheck->stop();
-    abfTrayIcon1->hide();
+    away_ = false;
+    icon_->hide();
 }
 
-void MainWindowTray::checkTray()
+void MainWindowTray::restoreWhenAway()
 {
-    vistrel::ui::guarded([&] {
-        if (!abfTrayIcon1->isVisible()) {
-            parts().trayCheck->stop();
-            return;
-        }
-        // The icon went with the tray: nothing on the screen leads back to
-        // the hidden windows.
-        if (!abfTrayIcon1->isAvailable())
-            ::restore();
+    // A click on the icon or its menu, or the tray going away, may come while
+    // a long export keeps the windows alive; it then waits for the export's
+    // end instead of being lost.
+    vistrel::ui::Application::instance()->whenIdle([this] {
+        // Only the first report of a click finds the program away.
+        if (away_)
+            emit restoreRequested();
     });
+}
+
+void MainWindowTray::trayAvailabilityChanged()
+{
+    // The icon went with the tray: nothing on the screen leads back to the
+    // hidden windows.
+    if (icon_->isVisible() && !icon_->isAvailable())
+        restoreWhenAway();
 }
 
 bool MainWindowTray::eventFilter(QObject* watched, QEvent* event)
@@ -180,23 +117,26 @@ bool MainWindowTray::eventFilter(QObject* watched, QEvent* event)
     auto* window = static_cast<vistrel::ui::Form*>(watched);
     const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
     const bool minimized = window->isMinimized();
-    if (!window->isVisible())
+    if (!window->isVisible() || wasMinimized == minimized)
         return false;
-    // Hiding windows or running the activation step from inside the window
-    // system's state change is asking for trouble; both wait for the next
-    // round of the event loop. A state change during a long export (the
-    // window manager's minimise button) waits for the export's end: only a
-    // timer is held back that long, a queued call would be refused.
-    const int later = vistrel::ui::BusyScope::active() ? 1 : 0;
-    if (!wasMinimized && minimized && abfTrayIcon1->isAvailable()) {
-        QTimer::singleShot(later, window, [window] {
-            vistrel::ui::guarded([&] {
-                if (window->isMinimized() && window->isVisible() && parts().goToTray)
-                    parts().goToTray();
-            });
-        });
-    } else if (wasMinimized && !minimized && !abfTrayIcon1->isAvailable()) {
-        QTimer::singleShot(later, window, [] { ::restore(); });
+    if (minimized && !icon_->isAvailable()) {
+        // Minimised without a tray: the taskbar entry stands in for the
+        // icon, and restoring the window is the way back.
+        away_ = true;
+        return false;
     }
+    // Hiding windows or running the activation step from inside the window
+    // system's state change is asking for trouble: both wait for the next
+    // round of the event loop, and for the end of a long export.
+    QTimer::singleShot(0, this, [this, minimized] {
+        vistrel::ui::Application::instance()->whenIdle([this, minimized] {
+            if (minimized) {
+                if (mainWindow_->isMinimized() && mainWindow_->isVisible())
+                    emit goToTrayRequested();
+            } else if (away_) {
+                emit restoreRequested();
+            }
+        });
+    });
     return false;
 }

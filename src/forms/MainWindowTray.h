@@ -1,61 +1,82 @@
-// The automatic export's place between the main window and its dialog: the
-// main window's tray icon, the dialog with its tick timer, and the ways back
-// from the tray. Both windows call in here and this calls neither by name,
-// so the dialog depends on the main window and both depend on this, never
-// the other way round.
+// The main window's tray icon with its ways into the tray and back, and the
+// automatic export's place between the main window and its dialog (the
+// dialog with its tick timer). The main window owns it and answers its
+// signals; the dialog registers with it; it calls neither by name, so the
+// dialog depends on the main window and both depend on this, never the
+// other way round.
 //
-// The ways back all run the main window's Restore: a click on the icon
-// (single or double, whatever the tray reports; a second report for the same
-// click finds the icon gone and does nothing), the icon's menu entry
-// "Restore", a second start of the program, and the tray going away while
-// the windows are hidden, which is looked for every two seconds. The menu's
-// "Stop automatic export" runs the main window's stop button, and only
-// while automatic export is active.
+// The ways back all ask for the main window's Restore (restoreRequested):
+// a click on the icon (single or double, whatever the tray reports; a second
+// report for the same click finds the icon gone and does nothing), the
+// icon's menu entry "Restore", a second start of the program, the tray going
+// away while the windows are hidden, and, where the program waits minimised
+// on the taskbar instead of in the tray, its coming back from there. The
+// menu's "Stop automatic export" asks for the stop button's command, and is
+// there only while automatic export is active.
+//
+// The icon is in the tray exactly while the windows are: where there is no
+// tray when they go (a panel that has gone), the main window waits on the
+// taskbar, and a panel that comes back meanwhile shows no icon of ours.
 #pragma once
 
 #include "toolkit/TrayIcon.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
+class QAction;
 class QTimer;
 
 namespace vistrel::ui {
 class Form;
 }
 
-// Owned by the main window; null until MainWindowTray::attach has run.
-extern vistrel::ui::TrayIcon* abfTrayIcon1;
-
 class MainWindowTray : public QObject {
     Q_OBJECT
 public:
-    // From the main window's creation: creates abfTrayIcon1, hidden, and from
-    // then on takes the program into the tray (`goToTray`) whenever the main
-    // window is minimised. `restore` is the main window's Restore, `stop` its
-    // "Stop automatic export".
-    static void attach(vistrel::ui::Form* mainWindow, std::function<void()> goToTray,
-                       std::function<void()> restore, std::function<void()> stop);
+    // Creates the icon, hidden, and from then on takes the program into the
+    // tray (goToTrayRequested) whenever the main window is minimised.
+    explicit MainWindowTray(vistrel::ui::Form* mainWindow);
+
+    vistrel::ui::TrayIcon* icon() const { return icon_; }
+
     // From the automatic export dialog's creation: the dialog, and the tick
     // timer whose running is the one record of an active automatic export.
-    static void attachAutomaticExport(vistrel::ui::Form* dialog, QTimer* ticks);
-
-    static bool automaticExportActive();
-    static void stopAutomaticExport();
+    void attachAutomaticExport(vistrel::ui::Form* dialog, QTimer* ticks);
+    bool automaticExportActive() const;
+    void stopAutomaticExport();
     // Shows the dialog modally.
-    static void showAutomaticExportDialog();
-    static void hideAutomaticExportDialog();
+    void showAutomaticExportDialog();
+    void hideAutomaticExportDialog();
 
-    // Adds the icon to the tray; where there is a tray, from now until
-    // removeIcon() its going away runs Restore.
-    static void showIcon();
-    static void removeIcon();
+    // The windows go: the icon goes into the tray, and true; where there is
+    // no tray, nothing, and false: the caller leaves the main window
+    // minimised on the taskbar, whose restoring is then the way back.
+    bool putAway();
+    // The windows are back: the icon leaves the tray.
+    void broughtBack();
+
+signals:
+    void restoreRequested();
+    void goToTrayRequested();
+    void stopRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using QObject::QObject;
-    void checkTray();
+    // Runs Restore when the windows are away, once they are free to.
+    void restoreWhenAway();
+    void trayAvailabilityChanged();
+
+    QPointer<vistrel::ui::Form> mainWindow_;
+    vistrel::ui::TrayIcon* icon_;
+    QPointer<QAction> stopEntry_;
+    QPointer<vistrel::ui::Form> dialog_;
+    QPointer<QTimer> ticks_;
+    // The windows are away: in the tray, or minimised on the taskbar in its
+    // place.
+    bool away_ = false;
 };

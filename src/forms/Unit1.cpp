@@ -8,7 +8,6 @@
 #include "core/FileDateTime.h"
 #include "core/Picture.h"
 #include "core/PreviewText.h"
-#include "forms/MainWindowTray.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
@@ -136,8 +135,10 @@ TForm1::TForm1()
     setPosition(Position::ScreenCenter);
     if (auto* app = vistrel::ui::Application::instance())
         app->setWorkingForm(this);
-    MainWindowTray::attach(
-        this, [this] { goToTray(); }, [this] { abfTrayIcon1DblClick(); }, [this] { BitBtn8Click(); });
+    abfTrayIcon1 = new MainWindowTray(this);
+    connect(abfTrayIcon1, &MainWindowTray::restoreRequested, this, &TForm1::abfTrayIcon1DblClick);
+    connect(abfTrayIcon1, &MainWindowTray::goToTrayRequested, this, [this] { guarded([&] { goToTray(); }); });
+    connect(abfTrayIcon1, &MainWindowTray::stopRequested, this, &TForm1::BitBtn8Click);
 
     // Group captions sit over their frame's top edge on a face of their own;
     // the Half-Life directory's caption keeps the window's colours.
@@ -599,7 +600,7 @@ void TForm1::deleteSelected(const vistrel::ExportResult* exported)
 
 void TForm1::BitBtn1Click()
 {
-    guarded([&] { MainWindowTray::showAutomaticExportDialog(); });
+    guarded([&] { abfTrayIcon1->showAutomaticExportDialog(); });
 }
 
 void TForm1::BitBtn2Click()
@@ -677,7 +678,7 @@ void TForm1::FormClose()
 void TForm1::BitBtn8Click()
 {
     guarded([&] {
-        MainWindowTray::stopAutomaticExport();
+        abfTrayIcon1->stopAutomaticExport();
         BitBtn8->setEnabled(false);
         BitBtn9->setEnabled(false);
         BitBtn1->setEnabled(true);
@@ -693,15 +694,14 @@ void TForm1::BitBtn9Click()
 
 void TForm1::goToTray()
 {
-    MainWindowTray::showIcon();
-    if (abfTrayIcon1->isAvailable())
+    if (abfTrayIcon1->putAway())
         hideForm();
     else
         showMinimized();
     Form2->hideForm();
     Form3->hideForm();
     Form4->hideForm();
-    MainWindowTray::hideAutomaticExportDialog();
+    abfTrayIcon1->hideAutomaticExportDialog();
     Form8->hideForm();
 }
 
@@ -713,9 +713,12 @@ void TForm1::abfTrayIcon1DblClick()
             app->bringBack(this);
         else
             showForm();
-        BitBtn8->setEnabled(true);
+        // Stop only while there is something to stop: the next Esc then
+        // opens the automatic export dialog instead of pressing a dead
+        // button.
+        BitBtn8->setEnabled(abfTrayIcon1->automaticExportActive());
         BitBtn9->setEnabled(true);
-        MainWindowTray::removeIcon();
+        abfTrayIcon1->broughtBack();
         Form8->hideForm();
     });
 }
@@ -723,7 +726,7 @@ void TForm1::abfTrayIcon1DblClick()
 void TForm1::CheckBox2Click()
 {
     guarded([&] {
-        if (MainWindowTray::automaticExportActive())
+        if (abfTrayIcon1->automaticExportActive())
             CheckBox2->setChecked(true);
     });
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/ExportReportMemory.h"
+#include "forms/MainWindowTray.h"
 #include "core/SettingsText.h"
 #include "toolkit/Form.h"
 #include "toolkit/OneInstance.h"
@@ -29,6 +30,8 @@ public:
     // Line 0 the output directory, line 1 the Half-Life directory.
     vistrel::SettingsText Memo2;
     vistrel::ui::OneInstance abfOneInstance1;
+    // The tray icon, and the way into the tray and back.
+    MainWindowTray* abfTrayIcon1 = nullptr;
     // The state refresh, every 10 ms from creation to the end.
     QTimer Timer2;
 

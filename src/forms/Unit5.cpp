@@ -1,6 +1,5 @@
 #include "forms/Unit5.h"
 
-#include "forms/MainWindowTray.h"
 #include "forms/Unit1.h"
 #include "forms/Unit9.h"
 #include "toolkit/ErrorBox.h"
@@ -59,7 +58,7 @@ TForm5::TForm5()
 
 void TForm5::FormCreate()
 {
-    MainWindowTray::attachAutomaticExport(this, Timer1);
+    Form1->abfTrayIcon1->attachAutomaticExport(this, Timer1);
 }
 
 void TForm5::BitBtn1Click()
@@ -119,10 +118,5 @@ void TForm5::Timer1Timer()
         exportRunning_ = true;
         const auto done = qScopeGuard([&] { exportRunning_ = false; });
         Form1->automaticExportTick();
-        // Out of sight the main window's state refresh sleeps; the export has
-        // just changed the list, so its buttons are brought in step now, as
-        // a running refresh would have done, and stay so until it is seen.
-        if (!Form1->isVisible() || Form1->isMinimized())
-            Form1->Timer2Timer();
     });
 }

@@ -4,6 +4,7 @@
 #include "toolkit/Fonts.h"
 #include "toolkit/Form.h"
 #include "toolkit/TerminationSignals.h"
+#include "toolkit/ToolTips.h"
 #include "toolkit/WindowSystem.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ Application::Application()
     instance_ = this;
     QGuiApplication::setQuitOnLastWindowClosed(false);
     installFonts();
+    installToolTipWrapping();
     connect(qApp, &QGuiApplication::focusWindowChanged, &tracker_, &ActivationTracker::focusWindowChanged);
     connect(&tracker_, &ActivationTracker::activated, this, &Application::onActivated);
 #if QT_CONFIG(sessionmanager)

@@ -2,6 +2,10 @@
 // high). A free font of that name ships with Wine; where it is missing a
 // sans-serif face of the same pixel size keeps the layouts readable, and it
 // also draws the sizes that the bitmap font lacks.
+//
+// The bitmap face is exact at 100 % only. On a scaled screen (device pixel
+// ratio not 1) the scalable face takes its place, drawn as wide as the bitmap
+// face so that every line keeps its room.
 #pragma once
 
 #include <QFont>

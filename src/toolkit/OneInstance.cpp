@@ -8,7 +8,10 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include <QTimer>
+
 #ifdef Q_OS_UNIX
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -19,6 +22,9 @@ namespace {
 const QByteArray comeForward = "raise\n";
 constexpr int peerTimeoutMs = 2000;
 constexpr qint64 maxRequest = 64;
+// A second copy sends its request at once and goes; more peers than this
+// at a time are not copies of ours.
+constexpr int maxPeers = 8;
 
 QString userId()
 {
@@ -37,6 +43,23 @@ QString baseName(const QString& title)
     // The temporary folder is shared by all users; the user id keeps their
     // copies apart.
     return QDir(dir).filePath(title + QLatin1Char('-') + userId());
+}
+
+// The socket is in the abstract namespace, where any user on the machine
+// can connect: only a peer running as our own user may ask anything of us.
+bool sameUser(const QLocalSocket& peer)
+{
+#if defined(Q_OS_LINUX)
+    struct ucred credentials = {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(peer.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
+        || size != sizeof credentials)
+        return false;
+    return credentials.uid == ::getuid();
+#else
+    Q_UNUSED(peer);
+    return true;
+#endif
 }
 
 } // namespace
@@ -101,10 +124,22 @@ void OneInstance::listen(const QString& name)
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = server_->nextPendingConnection()) {
+            if (!sameUser(*peer) || peers_ >= maxPeers) {
+                peer->abort();
+                peer->deleteLater();
+                continue;
+            }
+            ++peers_;
+            connect(peer, &QObject::destroyed, this, [this] { --peers_; });
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            // A peer that says nothing does not keep its place.
+            QTimer::singleShot(peerTimeoutMs, peer, [peer] {
+                peer->abort();
+                peer->deleteLater();
+            });
             connect(peer, &QLocalSocket::readyRead, this, [peer] {
-                // Anyone on the machine can connect; a peer that sends more
-                // than a request is dropped rather than buffered.
+                // A peer that sends more than a request is dropped rather
+                // than buffered.
                 if (!peer->canReadLine() && peer->bytesAvailable() > maxRequest) {
                     peer->abort();
                     return;

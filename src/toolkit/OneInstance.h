@@ -2,7 +2,8 @@
 // a lock file named after the title in $XDG_RUNTIME_DIR (else the temporary
 // folder); a copy that died leaves a lock that counts as free. It also listens
 // on a local socket named after the title and the user, over which a second
-// copy asks it to come to the front. Two copies under different file names
+// copy asks it to come to the front; it answers only a peer of the same
+// user, and only a few at a time. Two copies under different file names
 // have different titles and do not exclude each other.
 #pragma once
 
@@ -42,6 +43,7 @@ private:
 
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
+    int peers_ = 0;
 };
 
 } // namespace vistrel::ui

@@ -21,7 +21,8 @@ class TrayIcon : public QObject {
 public:
     using QObject::QObject;
 
-    // Whether the desktop has a tray to show the icon in, now.
+    // Whether the desktop has a tray to show the icon in, now; when that
+    // changes (a panel ends or starts), availabilityChanged() says so.
     virtual bool isAvailable() const = 0;
 
     virtual QString hint() const = 0;
@@ -44,6 +45,8 @@ signals:
     // whoever reacts must take a second report for the same reach as one.
     // A middle click does nothing.
     void activated();
+    // isAvailable() has changed.
+    void availabilityChanged();
 };
 
 // The icon for the desktop in use, owned by `owner`: in the system tray where

@@ -123,7 +123,7 @@ private slots:
             {Form5->Label7, "the screenshots in the Half-Life directory will be "},
             {Form5->Label8, "deleted after they are exported."},
             {Form5->Label10, "Stopping the automatic export: maximize the"},
-            {Form5->Label11, "program by doubleclicking on the tray-icon. Then"},
+            {Form5->Label11, "program by clicking on the tray-icon. Then"},
             {Form5->Label12, "press \"Stop automatic export\". Watch the faq in"},
             {Form5->Label13, " the"},
             {Form5->Label14, "help-file"},
@@ -355,7 +355,10 @@ private slots:
         entries[0]->trigger();
         QVERIFY(Form1->isVisible());
         QVERIFY(!tray_->isVisible());
-        QVERIFY(Form1->BitBtn8->isEnabled());
+        // Stopped in the tray: nothing to stop in view either.
+        QVERIFY(!Form1->BitBtn8->isEnabled());
+        QVERIFY(Form1->BitBtn1->isEnabled());
+        QVERIFY(Form1->BitBtn9->isEnabled());
 
         // Gone to the tray while idle, there is nothing to stop.
         Form1->BitBtn9->click();
@@ -389,16 +392,40 @@ private slots:
         QCOMPARE(activations, 1);
     }
 
-    void theTrayGoingAwayBringsTheWindowsBack()
+    // The panel goes while the windows are hidden, then the player goes to
+    // the taskbar, and the panel comes back: the icon stays out of the tray
+    // until the windows go there, and restoring from the taskbar is the way
+    // back.
+    void theTrayGoingAwayBringsTheWindowsBackAndLeavesNoIconBehind()
     {
         start(true);
         activate(2);
-        // While the tray is there nothing happens.
-        QTest::qWait(1300);
         verifyInTray(true);
 
+        // At once: the tray says so, nobody asks it.
         tray_->setAvailable(false);
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->isVisible(), 3000);
+        QVERIFY(Form1->isVisible());
+        verifyActiveInView();
+
+        QTest::qWait(20);
+        Form1->BitBtn9->click();
+        QVERIFY(Form1->isMinimized());
+        QVERIFY(!tray_->isVisible());
+        QTest::qWait(20);
+        tray_->setAvailable(true);
+        QTest::qWait(20);
+        QVERIFY(!tray_->isVisible());
+        QVERIFY(Form1->isMinimized());
+
+        Form1->showNormal();
+        QTRY_VERIFY(!Form1->isMinimized());
+        verifyActiveInView();
+
+        // With the panel back, the tray is the way again.
+        QTest::qWait(20);
+        Form1->BitBtn9->click();
+        verifyInTray(true);
+        tray_->click();
         verifyActiveInView();
         QVERIFY(messages_.calls().empty());
     }
@@ -428,17 +455,17 @@ private slots:
         QTRY_COMPARE(activations, 2);
         verifyActiveInView();
 
-        // Minimising while idle, and coming back, enables Stop although no
-        // timer runs.
+        // Minimising while idle, and coming back, is a restore too: "Go to
+        // taskbar" is enabled, and Stop stays disabled with no timer running.
         Form1->BitBtn8->click();
         QTest::qWait(20);
         Form1->showMinimized();
         QTest::qWait(20);
         QVERIFY(Form1->isVisible());
-        QVERIFY(!Form1->BitBtn8->isEnabled());
+        QVERIFY(!Form1->BitBtn9->isEnabled());
         Form1->showNormal();
-        QTRY_VERIFY(Form1->BitBtn8->isEnabled());
-        QVERIFY(Form1->BitBtn9->isEnabled());
+        QTRY_VERIFY(Form1->BitBtn9->isEnabled());
+        QVERIFY(!Form1->BitBtn8->isEnabled());
         QVERIFY(!Form5->Timer1->isActive());
         QTest::qWait(20);
         QCOMPARE(activations, 3);
@@ -457,12 +484,21 @@ private slots:
         tray_->doubleClick();
         QVERIFY(Form1->isVisible());
         QVERIFY(!Form1->isMinimized());
-        QVERIFY(Form1->BitBtn8->isEnabled());
         QVERIFY(Form1->BitBtn9->isEnabled());
         QVERIFY(!Form5->Timer1->isActive());
         QVERIFY(!tray_->isVisible());
-        Form1->BitBtn8->click();
-        QVERIFY(!Form1->CheckBox2->isChecked());
+        // Nothing runs, so there is nothing to stop: Esc opens the automatic
+        // export dialog instead of pressing a dead Stop button.
+        QVERIFY(!Form1->BitBtn8->isEnabled());
+        QWidget* opened = nullptr;
+        whenModalOpens([&](QWidget* modal) {
+            opened = modal;
+            modal->close();
+        });
+        QTest::keyClick(Form1, Qt::Key_Escape);
+        QTRY_VERIFY(opened != nullptr);
+        QCOMPARE(opened, static_cast<QWidget*>(Form5));
+        QVERIFY(Form1->CheckBox2->isChecked());
 
         // Active in view, minimised: active in the tray.
         activate(2);
@@ -640,8 +676,7 @@ private slots:
         QVERIFY(written.front().startsWith(QStringLiteral("crossfire0001(")));
         QCOMPARE(Form1->FileListBox1->files().count(), 0);
 
-        // Ticks over the empty list go on, with the button disabled.
-        QTRY_VERIFY(!Form1->BitBtn4->isEnabled());
+        // Ticks over the empty list go on.
         QSignalSpy ticks(Form5->Timer1, &QTimer::timeout);
         QTRY_VERIFY(ticks.count() >= 2);
 
@@ -665,6 +700,13 @@ private slots:
         QVERIFY(Form5->Timer1->isActive());
         QVERIFY(messages_.calls().empty());
         verifyInTray(true);
+
+        // Back in view, the window shows the emptied list's buttons at once,
+        // not the ones it had when it went.
+        tray_->click();
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1->BitBtn4->isEnabled());
+        QVERIFY(!Form1->BitBtn7->isEnabled());
     }
 
     void aTickTakesAScreenshotWrittenIntoAGameFolder()
@@ -854,7 +896,7 @@ private:
         app_ = std::make_unique<Application>();
         createAllForms(*app_);
         QVERIFY(tray_ != nullptr);
-        QCOMPARE(abfTrayIcon1, static_cast<TrayIcon*>(tray_));
+        QCOMPARE(Form1->abfTrayIcon1->icon(), static_cast<TrayIcon*>(tray_));
         QCOMPARE(tray_->parent(), static_cast<QObject*>(Form1));
         // As the splash hands over: the main window's activation step points
         // the list at the Half-Life directory.
@@ -878,7 +920,7 @@ private:
 
     void verifyInTray(bool tray)
     {
-        QVERIFY(tray_->isVisible());
+        QCOMPARE(tray_->isVisible(), tray);
         if (tray) {
             QVERIFY(!Form1->isVisible());
         } else {

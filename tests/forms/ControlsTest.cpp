@@ -1,14 +1,18 @@
 // The toolkit's controls for the automatic export: the integer field, its
 // arrows, the label that reports the mouse, the tray icon on a desktop
-// without a tray, and a form brought back from the tray.
+// without a tray, the clicks the desktop's tray reports, and a form brought
+// back from the tray.
 #include "toolkit/Application.h"
 #include "toolkit/FakeMessageService.h"
 #include "toolkit/Form.h"
 #include "toolkit/IntEdit.h"
 #include "toolkit/LinkLabel.h"
+#include "toolkit/SystemTrayIcon.h"
 #include "toolkit/TrayIcon.h"
 #include "toolkit/UpDown.h"
 
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolButton>
 
@@ -206,6 +210,35 @@ private slots:
         icon->hide();
         QVERIFY(!icon->isVisible());
         QCOMPARE(icon->hint(), QStringLiteral("hint"));
+    }
+
+    // What Qt's tray icon reports, as the X11 tray reports it: a left click
+    // (Trigger) and a double click are a click of ours, the middle and the
+    // right button are not; and a click comes only after the tray's own
+    // event, since removing the icon destroys the window it arrived in.
+    void theDesktopsTrayReportsOnlyLeftClicksAndThoseAfterItsEvent_data()
+    {
+        QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("click") << QSystemTrayIcon::Trigger << 1;
+        QTest::newRow("double click") << QSystemTrayIcon::DoubleClick << 1;
+        QTest::newRow("middle button") << QSystemTrayIcon::MiddleClick << 0;
+        QTest::newRow("menu") << QSystemTrayIcon::Context << 0;
+        QTest::newRow("unknown") << QSystemTrayIcon::Unknown << 0;
+    }
+    void theDesktopsTrayReportsOnlyLeftClicksAndThoseAfterItsEvent()
+    {
+        QFETCH(QSystemTrayIcon::ActivationReason, reason);
+        QFETCH(int, clicks);
+        QObject owner;
+        SystemTrayIcon icon(&owner);
+        auto* desktops = icon.findChild<QSystemTrayIcon*>();
+        QVERIFY(desktops != nullptr);
+        QSignalSpy activated(&icon, &TrayIcon::activated);
+        emit desktops->activated(reason);
+        QCOMPARE(activated.size(), 0);
+        QTest::qWait(20);
+        QCOMPARE(activated.size(), clicks);
     }
 
     void aFormBroughtBackIsActivated()

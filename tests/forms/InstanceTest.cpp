@@ -8,10 +8,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../core/ChildProcess.h"
+
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <csignal>
+#include <cstddef>
 
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +93,37 @@ private:
     QProcess process_;
     QString output_;
 };
+
+// Connects to the socket in the abstract namespace of a copy running as
+// `uid`, as a second copy would; -1 when it cannot.
+int connectTo(const QString& runtimeDir, uid_t uid)
+{
+    // The name the copy listens on (OneInstance::serverName).
+    const QByteArray name = QFile::encodeName(QDir(runtimeDir).filePath(QStringLiteral("Vistrel-%1.socket").arg(uid)));
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (name.size() + 1 > qsizetype(sizeof address.sun_path))
+        return -1;
+    std::copy(name.begin(), name.end(), address.sun_path + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                  socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()))
+        != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the copy has closed its end: a read sees the end of the stream.
+bool closedByTheCopy(int fd, int waitMs)
+{
+    pollfd p = {fd, POLLIN, 0};
+    char byte;
+    return ::poll(&p, 1, waitMs) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+}
 
 } // namespace
 
@@ -159,6 +200,66 @@ private slots:
         QCOMPARE(first.linesStartingWith(QStringLiteral("front\t")).front(),
                  QStringLiteral("front\tvisible=1\tminimised=0"));
         QCOMPARE(first.process().state(), QProcess::Running);
+    }
+
+    // Any user can reach a socket in the abstract namespace. A request from
+    // another user is not answered, and a user cannot hold more than a few
+    // connections open; the copy's own user is still heard.
+    void onlyTheSameUserIsHeardAndOnlyAFewAtATime()
+    {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (::getuid() != 0 || nobody == nullptr)
+            QSKIP("needs root and a user nobody to connect as another user");
+        const uid_t otherUid = nobody->pw_uid;
+        const gid_t otherGid = nobody->pw_gid;
+        Copy first(first_->path(), QStringLiteral("Vistrel"), runtime_->path());
+        QVERIFY2(first.waitFor(QStringLiteral("shown\tTForm1")), qPrintable(first.output()));
+
+        const QString runtime = runtime_->path();
+        const uid_t ours = ::getuid();
+        const std::string name = QFile::encodeName(runtime).toStdString();
+        const vistrel::test::ChildRun other = vistrel::test::runInChild(
+            [&]() -> std::string {
+                if (::setgid(otherGid) != 0 || ::setuid(otherUid) != 0)
+                    return "cannot become nobody";
+                const int fd = connectTo(QString::fromStdString(name), ours);
+                if (fd < 0)
+                    return "cannot connect";
+                const bool sent = ::send(fd, "raise\n", 6, MSG_NOSIGNAL) == 6;
+                // Sooner than a silent peer of the same user is let go.
+                const bool closed = closedByTheCopy(fd, 1000);
+                ::close(fd);
+                return !sent || closed ? "closed" : "left open";
+            },
+            std::chrono::seconds(10));
+        QVERIFY(other.finished);
+        QCOMPARE(QString::fromStdString(other.report), QStringLiteral("closed"));
+        QTest::qWait(500);
+        QVERIFY2(!first.hasLine(QStringLiteral("front\t")), qPrintable(first.output()));
+
+        // Connections that say nothing: a few are held, the rest closed at
+        // once, and the held ones go after a while.
+        std::vector<int> idle;
+        for (int i = 0; i < 40; ++i)
+            idle.push_back(connectTo(runtime, ours));
+        int closedAtOnce = 0;
+        for (int fd : idle)
+            closedAtOnce += fd < 0 || closedByTheCopy(fd, 300);
+        QVERIFY2(closedAtOnce >= 30, qPrintable(QString::number(closedAtOnce)));
+        int closedLater = 0;
+        for (int fd : idle)
+            closedLater += fd < 0 || closedByTheCopy(fd, 5000);
+        QCOMPARE(closedLater, 40);
+        for (int fd : idle) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+
+        const int fd = connectTo(runtime, ours);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::send(fd, "raise\n", 6, MSG_NOSIGNAL), ssize_t(6));
+        ::close(fd);
+        QVERIFY2(first.waitFor(QStringLiteral("front\t")), qPrintable(first.output()));
     }
 
     void aKilledCopyLeavesNoLockBehind()

@@ -19,6 +19,7 @@ int runAutoExportTest(int argc, char** argv);
 int runViewersTest(int argc, char** argv);
 int runInstanceTest(int argc, char** argv);
 int runCommandLineTest(int argc, char** argv);
+int runFaceProbe(int argc, char** argv);
 
 namespace {
 
@@ -34,6 +35,8 @@ const Suite kSuites[] = {
     {"dialogs", runDialogsTest},       {"autoexport", runAutoExportTest},
     {"viewers", runViewersTest},       {"instance", runInstanceTest},
     {"commandline", runCommandLineTest},
+    // Not a suite: what a scaled screen shows, for ViewerWidgetsTest.
+    {"face", runFaceProbe},
 };
 
 } // namespace

@@ -22,7 +22,13 @@ public:
 
     QIcon icon() const { return icon_; }
     QMenu* menu() const { return menu_; }
-    void setAvailable(bool available) { available_ = available; }
+    void setAvailable(bool available)
+    {
+        if (available == available_)
+            return;
+        available_ = available;
+        emit availabilityChanged();
+    }
     void click() { emit activated(); }
     // Reported as the X11 tray does: a click, then a double click.
     void doubleClick()
