@@ -1,12 +1,12 @@
 // A game gone wild against the unattended export with deletion, followed
 // version by version (it takes minutes, so no test runs it):
 //
-//   vistrel_rewrite_session [--keep] [SECONDS] [PATH_TO_VISTREL_EXPORT]
+//   vistrel_rewrite_session [--keep] [--step MS] [SECONDS] [PATH_TO_VISTREL_EXPORT]
 //
 // While `vistrel-export --delete --every 1` exports a Half-Life folder whose
 // valve/ and cstrike/ each hold a liblist.gam, a writer works on a handful of
-// names in both for SECONDS (270 unless given), a step every 30 ms. A step
-// takes one name and does one of:
+// names in both for SECONDS (270 unless given), a step every MS milliseconds
+// (30 unless given). A step takes one name and does one of:
 //   whole     writes a new version in place, opened with O_TRUNC
 //   rename    writes a new version under a name of its own, then swaps it in
 //   append    adds bytes to the version there: to a whole one 1 to 4096 bytes
@@ -16,6 +16,11 @@
 //   truncate  cuts the version there short, anywhere from 0 bytes on
 //   pieces    writes a new version in place in 6 to 12 pieces over 0.5 to 2 s
 //   new       writes a screenshot as the game does, under the first free number
+// And the moment the exporter starts deleting (a file moved aside shows on
+// inotify), every other whole version still on disk is changed at once:
+// appended to, or every third one renamed over, so that the deletions still
+// to come find another file than the one exported and must give it back.
+//
 // Every whole write shows a picture of its own: a 24-bit number and a check
 // drawn as flat blocks, 8 across with 4 levels per channel, repeated in 6
 // bands. A JPEG file tells which picture it shows, and one made of the rows of
@@ -60,16 +65,17 @@
 #include <optional>
 #include <random>
 #include <regex>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,7 +91,7 @@ constexpr int kHeight = 480;
 constexpr int kColumns = 8;
 constexpr int kBands = 6;
 constexpr int kDefaultSeconds = 270;
-constexpr auto kStep = std::chrono::milliseconds(30);
+constexpr int kDefaultStepMs = 30;
 constexpr std::size_t kActiveNames = 4;
 constexpr auto kDrainLimit = std::chrono::seconds(200);
 
@@ -305,6 +311,7 @@ public:
     const std::vector<Folder>& folders() const { return folders_; }
     const int* steps() const { return steps_; }
     int fallbacks() const { return fallbacks_; }
+    long started() const { return started_; }
 
     void addName(int folder, const std::string& name)
     {
@@ -319,6 +326,7 @@ public:
         const int folder = pick(0, static_cast<int>(folders_.size()) - 1);
         const int roll = pick(0, 99);
         if (roll < 3) {
+            ++started_;
             writeNew(folder);
             return;
         }
@@ -330,6 +338,7 @@ public:
         if (idle.empty())
             return;
         const int n = idle[static_cast<std::size_t>(pick(0, static_cast<int>(idle.size()) - 1))];
+        ++started_;
         lookBefore(n);
         if (roll < 30)
             writeWhole(n, Step::Whole);
@@ -362,6 +371,43 @@ public:
             names_[static_cast<std::size_t>(w.name)].busy = false;
             it = pieces_.erase(it);
         }
+    }
+
+    // The exporter has begun deleting: changes every whole version still
+    // under its own name, cheap appends first, and in the list's order, as
+    // the deletion goes from its end. Returns how many.
+    int react()
+    {
+        std::vector<int> targets;
+        for (std::size_t f = 0; f < folders_.size(); ++f) {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(folders_[f].dir, ec)) {
+                const std::string file = e.path().filename().string();
+                const std::optional<Stamp> st = stampAt(e.path());
+                const int v = st ? versionOf(*st) : -1;
+                if (v < 0 || !versions_[static_cast<std::size_t>(v)].whole ||
+                    versions_[static_cast<std::size_t>(v)].name != file)
+                    continue;
+                const int n = nameIndex(static_cast<int>(f), file);
+                if (!names_[static_cast<std::size_t>(n)].busy)
+                    targets.push_back(n);
+            }
+        }
+        std::sort(targets.begin(), targets.end(), [this](int a, int b) {
+            const Name& x = names_[static_cast<std::size_t>(a)];
+            const Name& y = names_[static_cast<std::size_t>(b)];
+            return folders_[static_cast<std::size_t>(x.folder)].label + "/" + x.name <
+                   folders_[static_cast<std::size_t>(y.folder)].label + "/" + y.name;
+        });
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            lookBefore(targets[i]);
+            if (i % 3 != 2)
+                append(targets[i]);
+        }
+        for (std::size_t i = 2; i < targets.size(); i += 3)
+            writeRenamed(targets[i]);
+        started_ += static_cast<long>(targets.size());
+        return static_cast<int>(targets.size());
     }
 
     // Looks at both folders for versions under other names, aside or moved
@@ -411,7 +457,10 @@ public:
                     strangers.push_back(folders_[f].label + "/" + file);
                     continue;
                 }
-                versions_[static_cast<std::size_t>(v)].endName = folders_[f].label + "/" + file;
+                Version& version = versions_[static_cast<std::size_t>(v)];
+                version.endName = folders_[f].label + "/" + file;
+                if (file == version.name && !s->sameChange(version.stamp))
+                    version.movedBack = true;
             }
         }
         return strangers;
@@ -682,6 +731,7 @@ private:
     std::vector<Piecework> pieces_;
     std::uint32_t pictures_ = 0;
     int steps_[kSteps] = {};
+    long started_ = 0;
     int fallbacks_ = 0;
 };
 
@@ -754,19 +804,23 @@ int main(int argc, char** argv)
 {
     bool keep = false;
     int seconds = kDefaultSeconds;
+    int stepMs = kDefaultStepMs;
     std::string exporter = VISTREL_EXPORT_BIN;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--keep")
             keep = true;
+        else if (arg == "--step" && i + 1 < argc)
+            stepMs = std::atoi(argv[++i]);
         else if (positional++ == 0)
             seconds = std::atoi(arg.c_str());
         else
             exporter = arg;
     }
-    if (seconds <= 0) {
-        std::fprintf(stderr, "usage: vistrel_rewrite_session [--keep] [SECONDS] [PATH_TO_VISTREL_EXPORT]\n");
+    if (seconds <= 0 || stepMs <= 0) {
+        std::fprintf(stderr,
+                     "usage: vistrel_rewrite_session [--keep] [--step MS] [SECONDS] [PATH_TO_VISTREL_EXPORT]\n");
         return 2;
     }
 
@@ -807,27 +861,58 @@ int main(int argc, char** argv)
     }
     double load[3] = {};
     ::getloadavg(load, 3);
-    std::printf("session in %s, exporter pid %d, seed %u, %d s, load %.1f\n", dir.c_str(), int(pid), seed, seconds,
-                load[0]);
+    std::printf("session in %s, exporter pid %d, seed %u, %d s, a step every %d ms, load %.1f\n", dir.c_str(),
+                int(pid), seed, seconds, stepMs, load[0]);
     std::fflush(stdout);
 
-    // The writer's steps, on time as far as the machine lets it.
+    // A file moved aside in a game folder: the exporter is deleting.
+    const FileDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    for (const auto& f : writer.folders()) {
+        if (::inotify_add_watch(watch.get(), f.dir.c_str(), IN_MOVED_TO) < 0)
+            die("inotify_add_watch");
+    }
+    const auto deleting = [&watch] {
+        alignas(inotify_event) char buffer[8192];
+        bool aside = false;
+        for (ssize_t n; (n = ::read(watch.get(), buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->len > 0 && std::strncmp(e->name, ".vistrel-", 9) == 0)
+                    aside = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return aside;
+    };
+
+    // The writer's steps, on time as far as the machine lets it, and at
+    // once when the exporter starts deleting.
     const Clock::time_point stop = start + std::chrono::seconds(seconds);
     Clock::time_point next = Clock::now();
-    long ticks = 0;
+    Clock::time_point reacted = start - std::chrono::minutes(1);
+    int reactions = 0, changedWhileDeleting = 0;
     while (Clock::now() < stop) {
-        std::this_thread::sleep_until(next);
-        next += kStep;
+        pollfd p{watch.get(), POLLIN, 0};
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        if (::poll(&p, 1, static_cast<int>(std::max<long long>(wait, 0))) > 0 && deleting() &&
+            Clock::now() > reacted + std::chrono::seconds(10)) {
+            reacted = Clock::now();
+            ++reactions;
+            changedWhileDeleting += writer.react();
+        }
+        if (Clock::now() < next)
+            continue;
+        next += std::chrono::milliseconds(stepMs);
         writer.continuePieces(false);
         writer.look();
         writer.step();
-        ++ticks;
     }
     writer.continuePieces(true);
     const double wrote = std::chrono::duration<double>(Clock::now() - start).count();
     ::getloadavg(load, 3);
-    std::printf("writer stopped after %.0f s, %ld steps (%.1f a second), load %.1f\n", wrote, ticks,
-                double(ticks) / wrote, load[0]);
+    std::printf("writer stopped after %.0f s, %ld operations (%.1f a second), load %.1f; %d deletions met, "
+                "%d versions changed as they began\n",
+                wrote, writer.started(), double(writer.started()) / wrote, load[0], reactions, changedWhileDeleting);
     std::fflush(stdout);
 
     // The export takes every whole version left, including those given back
@@ -881,22 +966,20 @@ int main(int argc, char** argv)
     }
 
     // Each version's fate.
-    std::set<std::uint32_t> wholePictures;
-    for (const Version& v : versions) {
-        if (v.whole)
-            wholePictures.insert(v.picture);
-    }
-    int whole = 0, cut = 0, deleted = 0, exported = 0, givenBack = 0, onDisk = 0, replaced = 0, lost = 0,
-        notThatVersion = 0, cutDeleted = 0, bornUnlinked = 0, left_name = 0;
+    int whole = 0, cut = 0, deleted = 0, exported = 0, givenBack = 0, givenBackOwn = 0, aside = 0, onDisk = 0,
+        replaced = 0, lost = 0, notThatVersion = 0, cutDeleted = 0, bornUnlinked = 0, leftName = 0;
     std::vector<std::string> faults;
     for (std::size_t i = 0; i < versions.size(); ++i) {
         const Version& v = versions[i];
         (v.whole ? whole : cut)++;
-        if (v.givenBackAs.size() || v.movedBack || v.seenAside ||
-            (!v.endName.empty() && v.endName.substr(v.endName.find('/') + 1) != v.name))
+        if (!v.givenBackAs.empty() || (!v.endName.empty() && v.endName.substr(v.endName.find('/') + 1) != v.name))
             ++givenBack;
+        else if (v.movedBack)
+            ++givenBackOwn;
+        if (v.seenAside)
+            ++aside;
         if (v.leftName)
-            ++left_name;
+            ++leftName;
         if (v.bornUnlinked)
             ++bornUnlinked;
         // A JPEG file takes the time of the version it was made from; one
@@ -1017,9 +1100,9 @@ int main(int argc, char** argv)
     std::printf("  replaced by the writer: %d, on disk at the end: %d, deleted by the exporter: %d\n", replaced,
                 onDisk, deleted);
     std::printf("  exported (a JPEG file with that very version's time): %d\n", exported);
-    std::printf("  given back (seen aside, under \"NAME (n).bmp\" or moved back): %d; gone from their name when the "
-                "writer came back: %d\n",
-                givenBack, left_name);
+    std::printf("  given back: %d under \"NAME (n).bmp\", %d under their own name; caught aside by a look: %d; gone "
+                "from their name when the writer came back: %d\n",
+                givenBack, givenBackOwn, aside, leftName);
     std::printf("  written through a descriptor to a file deleted meanwhile: %d\n", bornUnlinked);
     std::printf("  lost (deleted, no JPEG file of the picture): %d\n", lost);
     std::printf("  deleted, but only another version of the picture exported: %d; cut short and deleted: %d\n",
