@@ -27,10 +27,11 @@
 // two versions shows bands that disagree.
 //
 // The writer knows which version each of its steps replaced: the file its
-// open found, or the one its swap brought out. A version it did not replace
-// and that is not on disk at the end was deleted by the exporter. One found
-// under "NAME (2).bmp", aside as ".vistrel-PID.NAME", or back under its own
-// name with a new change time was given back. Once the writer stops, the
+// open found, or the one its swap brought out; unless that file had no name
+// left once written to, as the exporter had deleted it meanwhile. A version
+// the writer did not replace and that is not on disk at the end was deleted
+// by the exporter. One seen under "NAME (2).bmp", or back under its own name
+// with a new change time, was given back. Once the writer stops, the
 // export takes what is left; when no whole version is left on disk the
 // exporter gets SIGTERM, which ends it after the export it may be running.
 // Then:
