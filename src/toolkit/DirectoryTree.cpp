@@ -91,6 +91,9 @@ public:
     {
         QStyleOptionViewItem indented(option);
         indented.rect.setLeft(option.rect.left() + Indent * index.data(LevelRole).toInt());
+        // The focused entry shows it however the focus came, not only after Tab.
+        if (indented.state & QStyle::State_HasFocus)
+            indented.state |= QStyle::State_KeyboardFocusChange;
         QStyledItemDelegate::paint(painter, indented, index);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -181,6 +184,7 @@ void DirectoryTree::fill(const std::vector<std::string>& names)
         start = end + 1;
     }
     const int current = count() - 1;
+    directoryRow_ = current;
     for (const std::string& name : names)
         add(join(directory_, name), QFile::decodeName(QByteArray::fromStdString(name)), closed, level + 1);
     setCurrentRow(current);
@@ -191,6 +195,12 @@ std::string DirectoryTree::entryPath(int row) const
 {
     const QListWidgetItem* entry = item(row);
     return entry != nullptr ? entry->data(PathRole).toByteArray().toStdString() : std::string();
+}
+
+int DirectoryTree::entryLevel(int row) const
+{
+    const QListWidgetItem* entry = item(row);
+    return entry != nullptr ? entry->data(LevelRole).toInt() : 0;
 }
 
 void DirectoryTree::openEntry(int row)

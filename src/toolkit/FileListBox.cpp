@@ -1,7 +1,10 @@
 #include "toolkit/FileListBox.h"
 
+#include "toolkit/Accessibility.h"
+
 #include "core/Errors.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
@@ -122,8 +125,20 @@ void FileListBox::paintEvent(QPaintEvent* event)
             option.initFrom(this);
             option.rect = r;
             option.backgroundColor = pal.color(marked ? QPalette::Highlight : QPalette::Base);
+            // Shown however the focus came, also when the window comes back
+            // from the tray, not only after the Tab key.
+            option.state |= QStyle::State_KeyboardFocusChange;
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
         }
+    }
+    // An empty list that has the focus shows it where its first entry would be.
+    if (files_.focused() < 0 && hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rowRect(topRow());
+        option.backgroundColor = pal.color(QPalette::Base);
+        option.state |= QStyle::State_KeyboardFocusChange;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
     }
 }
 
@@ -203,6 +218,19 @@ void FileListBox::markRange(int from, int to, bool keepOthers)
     const int hi = std::clamp(std::max(from, to), 0, files_.count() - 1);
     for (int i = lo; i <= hi; ++i)
         files_.mark(i, true);
+}
+
+void FileListBox::clickEntry(int row, bool toggle)
+{
+    if (row < 0 || row >= files_.count())
+        return;
+    if (toggle)
+        files_.mark(row, !files_.isMarked(row));
+    else
+        markAlone(row);
+    files_.setFocused(row);
+    anchor_ = row;
+    emit clicked();
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event)
@@ -382,6 +410,17 @@ void FileListBox::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    announceFocus();
+}
+
+void FileListBox::announceFocus()
+{
+    const int row = files_.focused();
+    if (!accessibilityListening() || !hasFocus() || row < 0)
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(row);
+    announce(event);
 }
 
 void FileListBox::focusOutEvent(QFocusEvent* event)
@@ -398,17 +437,42 @@ void FileListBox::entriesChanged()
     updateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+    marksAnnounced_.clear();
+    if (accessibilityListening()) {
+        marksAnnounced_.assign(static_cast<std::size_t>(files_.count()), false);
+        for (int i = 0; i < files_.count(); ++i)
+            marksAnnounced_[static_cast<std::size_t>(i)] = files_.isMarked(i);
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        announce(event);
+    }
 }
 
 void FileListBox::marksChanged()
 {
     viewport()->update();
+    if (!accessibilityListening()) {
+        marksAnnounced_.clear();
+        return;
+    }
+    // The model says that marks changed, not which: the entries whose mark
+    // is not what was last announced are.
+    marksAnnounced_.resize(static_cast<std::size_t>(files_.count()), false);
+    for (int i = 0; i < files_.count(); ++i) {
+        const bool marked = files_.isMarked(i);
+        if (marksAnnounced_[static_cast<std::size_t>(i)] == marked)
+            continue;
+        marksAnnounced_[static_cast<std::size_t>(i)] = marked;
+        QAccessibleEvent event(this, marked ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+        event.setChild(i);
+        announce(event);
+    }
 }
 
 void FileListBox::focusChanged()
 {
     ensureVisible(files_.focused());
     viewport()->update();
+    announceFocus();
 }
 
 QPixmap FileListBox::fileGlyph()

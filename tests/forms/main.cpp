@@ -19,6 +19,7 @@ int runAutoExportTest(int argc, char** argv);
 int runViewersTest(int argc, char** argv);
 int runInstanceTest(int argc, char** argv);
 int runCommandLineTest(int argc, char** argv);
+int runAccessibilityTest(int argc, char** argv);
 
 namespace {
 
@@ -34,6 +35,7 @@ const Suite kSuites[] = {
     {"dialogs", runDialogsTest},       {"autoexport", runAutoExportTest},
     {"viewers", runViewersTest},       {"instance", runInstanceTest},
     {"commandline", runCommandLineTest},
+    {"accessibility", runAccessibilityTest},
 };
 
 } // namespace
