@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/FileNameSort.h"
 #include "toolkit/ErrorBox.h"
+#include "toolkit/FocusFrame.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -91,10 +92,13 @@ public:
     {
         QStyleOptionViewItem indented(option);
         indented.rect.setLeft(option.rect.left() + Indent * index.data(LevelRole).toInt());
-        // The focused entry shows it however the focus came, not only after Tab.
-        if (indented.state & QStyle::State_HasFocus)
-            indented.state |= QStyle::State_KeyboardFocusChange;
         QStyledItemDelegate::paint(painter, indented, index);
+        // The style's own frame on the selected entry hardly shows.
+        if (option.state & QStyle::State_HasFocus) {
+            const bool selected = option.state & QStyle::State_Selected;
+            drawFocusFrame(*painter, indented.rect,
+                           option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        }
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {

@@ -3,6 +3,7 @@
 #include "toolkit/Accessibility.h"
 
 #include "core/Errors.h"
+#include "toolkit/FocusFrame.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QToolTip>
 
 #include <algorithm>
@@ -120,26 +120,12 @@ void FileListBox::paintEvent(QPaintEvent* event)
         const QRect textRect = r.adjusted(kGlyphWidth + kTextGap, 0, 0, 0);
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    displayName(files_.entry(row)));
-        if (row == files_.focused() && hasFocus()) {
-            QStyleOptionFocusRect option;
-            option.initFrom(this);
-            option.rect = r;
-            option.backgroundColor = pal.color(marked ? QPalette::Highlight : QPalette::Base);
-            // Shown however the focus came, also when the window comes back
-            // from the tray, not only after the Tab key.
-            option.state |= QStyle::State_KeyboardFocusChange;
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
-        }
+        if (row == files_.focused() && hasFocus())
+            drawFocusFrame(p, r, pal.color(marked ? QPalette::HighlightedText : QPalette::Text));
     }
     // An empty list that has the focus shows it where its first entry would be.
-    if (files_.focused() < 0 && hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = rowRect(topRow());
-        option.backgroundColor = pal.color(QPalette::Base);
-        option.state |= QStyle::State_KeyboardFocusChange;
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
-    }
+    if (files_.focused() < 0 && hasFocus())
+        drawFocusFrame(p, rowRect(topRow()), pal.color(QPalette::Text));
 }
 
 void FileListBox::resizeEvent(QResizeEvent* event)

@@ -2,22 +2,28 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QPen>
 #include <QWidget>
 
 namespace vistrel::ui {
 
 void drawFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect)
 {
-    QStyleOptionFocusRect option;
-    option.initFrom(widget);
-    option.rect = rect;
-    option.backgroundColor = widget->palette().color(widget->backgroundRole());
-    // Some styles draw it only after the Tab key moved the focus; a control
-    // focused otherwise (a click, the window coming back) must show it too.
-    option.state |= QStyle::State_KeyboardFocusChange;
-    widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, widget);
+    drawFocusFrame(painter, rect, widget->palette().color(QPalette::WindowText));
+}
+
+void drawFocusFrame(QPainter& painter, const QRect& rect, const QColor& colour)
+{
+    // A dotted line in the text's colour, as the classic focus frame: it
+    // shows on any face (the credits' green, a flag), and however the focus
+    // came, where some styles draw theirs only after the Tab key.
+    painter.save();
+    QPen pen(colour, 1, Qt::DotLine);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.restore();
 }
 
 bool isActivationKey(const QKeyEvent* event)

@@ -66,7 +66,7 @@ void SpeedButton::paintEvent(QPaintEvent*)
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     icon().paint(&p, QRect(topLeft, size), Qt::AlignCenter, mode);
     if (hasFocus())
-        drawFocusFrame(p, this, r.adjusted(3, 3, -3, -3));
+        drawFocusFrame(p, this, r.adjusted(2, 2, -2, -2));
 }
 
 } // namespace vistrel::ui
