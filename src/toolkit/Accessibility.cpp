@@ -17,7 +17,6 @@
 #include <QAccessibleWidget>
 #include <QFile>
 #include <QPointer>
-#include <QScrollBar>
 
 #include <functional>
 #include <map>
@@ -61,6 +60,14 @@ public:
 private:
     std::map<int, QAccessible::Id> ids_;
 };
+
+// Runs an action that assistive technology asked for once the request has
+// been answered, as a click would come: the action may open a modal window,
+// and the screen reader must not wait for it to close.
+void later(QObject* context, std::function<void()> action)
+{
+    QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
+}
 
 // A part at a fixed index of its owner widget; it reads everything it says
 // from the owner when asked, so it is never out of date.
@@ -145,11 +152,12 @@ public:
             return;
         // As the mouse would: a Ctrl+click toggles one mark, a click marks
         // the entry alone; either reports the click, so the preview follows.
-        if (name == toggleAction())
-            list()->clickEntry(index(), true);
-        else if (name == pressAction())
-            list()->clickEntry(index(), false);
-        else if (name == setFocusAction()) {
+        FileListBox* box = list();
+        const int row = index();
+        if (name == toggleAction() || name == pressAction()) {
+            const bool toggle = name == toggleAction();
+            later(box, [box, row, toggle] { box->clickEntry(row, toggle); });
+        } else if (name == setFocusAction()) {
             list()->setFocus(Qt::OtherFocusReason);
             list()->files().setFocused(index());
         }
@@ -270,7 +278,7 @@ public:
             // As Enter or a double click: into that folder.
             const int row = index();
             DirectoryTree* t = tree();
-            guarded([&] { t->openEntry(row); });
+            later(t, [t, row] { guarded([&] { t->openEntry(row); }); });
         } else if (name == setFocusAction()) {
             tree()->setFocus(Qt::OtherFocusReason);
             tree()->setCurrentRow(index());
@@ -513,7 +521,7 @@ public:
     {
         if (name == pressAction()) {
             if (widget()->isEnabled())
-                click_();
+                later(widget(), click_);
             return;
         }
         QAccessibleWidget::doAction(name);
@@ -549,8 +557,10 @@ public:
         // Both are a press, which is what the program listens to: a toggle
         // that only put the button down would leave its command undone.
         if (name == pressAction() || name == toggleAction()) {
-            if (button()->isEnabled())
-                button()->click();
+            if (button()->isEnabled()) {
+                SpeedButton* b = button();
+                later(b, [b] { b->click(); });
+            }
             return;
         }
         QAccessibleWidget::doAction(name);

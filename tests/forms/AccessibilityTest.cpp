@@ -130,6 +130,13 @@ void runModal(Form* form, const std::function<void()>& whileOpen)
     QVERIFY(ran);
 }
 
+// Asks for an action as a screen reader does; it runs once the request is answered.
+void act(QAccessibleInterface* iface, const QString& action)
+{
+    iface->actionInterface()->doAction(action);
+    QCoreApplication::processEvents();
+}
+
 // Esc, where the keyboard's input goes in the window: its focused control.
 void pressEsc(QWidget* window)
 {
@@ -259,12 +266,12 @@ private slots:
         QAccessibleActionInterface* actions = iface->child(0)->actionInterface();
         QVERIFY(actions != nullptr);
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
-        actions->doAction(QAccessibleActionInterface::toggleAction());
+        act(iface->child(0), QAccessibleActionInterface::toggleAction());
         QVERIFY(list->files().isMarked(0));
         QVERIFY(list->files().isMarked(2));
         QVERIFY(iface->child(0)->state().selected);
         QCOMPARE(Form1->Label3->accessibleName(), QStringLiteral("Map: a_shot"));
-        actions->doAction(QAccessibleActionInterface::toggleAction());
+        act(iface->child(0), QAccessibleActionInterface::toggleAction());
         QVERIFY(!list->files().isMarked(0));
     }
 
@@ -446,13 +453,13 @@ private slots:
             QVERIFY(german->state().checkable);
             QVERIFY(!german->state().checked);
             // The toggle of a screen reader is a press: the German text comes.
-            german->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            act(german, QAccessibleActionInterface::toggleAction());
             QVERIFY(Form9->SpeedButton2->isChecked());
             QVERIFY(german->state().checked);
             QVERIFY(Form9->Memo1->toPlainText().contains(QStringLiteral("Deutsche Hilfe")));
             QAccessibleInterface* english = accessible(Form9->SpeedButton1);
             QCOMPARE(english->text(QAccessible::Name), QStringLiteral("English"));
-            english->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            act(english, QAccessibleActionInterface::pressAction());
             QVERIFY(Form9->Memo1->toPlainText().contains(QStringLiteral("English help")));
 
             // Tab reaches the flag that is down, as with any group of which
@@ -487,7 +494,7 @@ private slots:
             // A link opens with Enter, or with the screen reader's press.
             Form6->Label4->setFocus();
             QTest::keyClick(Form6->Label4, Qt::Key_Return);
-            accessible(Form6->Label28)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            act(accessible(Form6->Label28), QAccessibleActionInterface::pressAction());
             QCOMPARE(opener_.opened().size(), 2);
             QVERIFY(Form6->isVisible());
 
@@ -541,7 +548,7 @@ private slots:
             QCOMPARE(iface->focusChild(), iface->child(here + 1));
 
             // The press opens the folder, as Enter does.
-            inside->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            act(inside, QAccessibleActionInterface::pressAction());
             QCOMPARE(QString::fromStdString(tree->directory()), hl_);
             QCOMPARE(Form4->Edit1->text(), hl_);
             QCOMPARE(accessible(Form4->Edit1)->text(QAccessible::Name), QStringLiteral("Output directory"));
