@@ -275,6 +275,21 @@ private slots:
         QVERIFY(!list->files().isMarked(0));
     }
 
+    void listShowsItsFocusHoweverItCame()
+    {
+        // Not only after Tab: the list also gets the focus back with its
+        // window (from the tray, from another program).
+        FileListBox* list = Form1->FileListBox1;
+        Form1->CheckBox2->setFocus(Qt::ActiveWindowFocusReason);
+        QTRY_VERIFY(Form1->CheckBox2->hasFocus());
+        const QImage without = list->grab().toImage();
+        list->setFocus(Qt::ActiveWindowFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        const QImage with = list->grab().toImage();
+        const QRect row = list->rowRect(list->files().focused()).translated(list->viewport()->pos());
+        QVERIFY(with.copy(row) != without.copy(row));
+    }
+
     void mainWindowNamesAndValues()
     {
         struct Case {
