@@ -820,6 +820,12 @@ void BmpReader::openRows(const std::string& path)
     }
 }
 
+bool BmpReader::unchangedSinceOpened() const
+{
+    struct stat st {};
+    return rows_ && rows_->file.isOpen() && ::fstat(rows_->file.get(), &st) == 0 && FileStamp::of(st) == rows_->stamp;
+}
+
 const FileStamp& BmpReader::opened() const
 {
     static const FileStamp none;

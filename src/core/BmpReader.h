@@ -76,6 +76,9 @@ public:
     RowSource& open(const std::string& path);
     // What the opened file was when open() looked at it.
     const FileStamp& opened() const;
+    // Whether the open file is still as it was when opened: a file written
+    // to while its rows were read may have given rows of two versions.
+    bool unchangedSinceOpened() const;
     void close();
 
 private:

@@ -213,8 +213,11 @@ public:
                 aheadJpeg_ = std::move(ahead.jpeg);
                 e.bytes = &aheadJpeg_;
             } else {
-                // A screenshot cut shorter while its rows are read fails here.
+                // A screenshot cut shorter while its rows are read fails here;
+                // one written to meanwhile may have given rows of two pictures.
                 e.bytes = &encoder_.encode(*rows);
+                if (!reader_.unchangedSinceOpened())
+                    return skip(SkipReason::Changing);
             }
             reader_.close();
         } catch (const InvalidBitmapError& err) {
@@ -451,7 +454,7 @@ private:
 
 bool mayStillBeWritten(SkipReason reason)
 {
-    return reason == SkipReason::CutShort || reason == SkipReason::Empty;
+    return reason == SkipReason::CutShort || reason == SkipReason::Empty || reason == SkipReason::Changing;
 }
 
 ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory, ProgressSink& progress,

@@ -63,6 +63,7 @@ enum class SkipReason {
     Gone,      // deleted or moved since the list was read
     Unreadable, // cannot be opened or read; systemReason says why
     BadDate,   // its last-write time lies outside the years 1980 to 2107
+    Changing,  // written to while it was read; the game may still be writing it
 };
 
 // True for the reasons a screenshot shows while the game is still writing it.

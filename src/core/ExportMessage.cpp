@@ -44,6 +44,8 @@ std::string skipReasonText(const SkippedScreenshot& skipped)
         return "cannot be read: " + (skipped.systemReason.empty() ? std::string("unknown reason") : skipped.systemReason);
     case SkipReason::BadDate:
         return "its date lies outside the years 1980 to 2107";
+    case SkipReason::Changing:
+        return "written to while it was read: it may still be being written";
     }
     return "cannot be read";
 }

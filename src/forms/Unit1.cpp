@@ -342,6 +342,9 @@ void TForm1::setValueText(QLabel* label, const QString& text)
     const int room = Bevel8->geometry().right() - 1 - label->x();
     label->setFont(vistrel::ui::fittingFont(text, room));
     label->setText(text);
+    // A screen reader reads the value with what it is: "Map: de_dust".
+    const QLabel* caption = label == Label3 ? Label14 : label == Label4 ? Label15 : Label16;
+    label->setAccessibleName((caption->text() + QLatin1Char(' ') + text).trimmed());
     label->setToolTip(text);
     label->adjustSize();
     if (label->width() > room)

@@ -10,6 +10,7 @@ TForm10::TForm10()
     setupUi(this);
     setBorder(Border::None);
     setPosition(Position::ScreenCenter);
+    setCancelButton(FlatButton1);
     FlatPanel1->setFont(vistrel::ui::dialogFont());
     FlatMemo1->setFont(vistrel::ui::dialogFont(13));
 }

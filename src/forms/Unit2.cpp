@@ -48,6 +48,7 @@ TForm2::TForm2()
         label->adjustSize();
     setButtonModalResult(BitBtn1, vistrel::ui::mrOk);
     setButtonModalResult(BitBtn2, vistrel::ui::mrCancel);
+    setCancelButton(BitBtn2);
 
     FileListBox1->setRowHeight(13);
     guarded([&] { FileListBox1->setMask(hlMask); });

@@ -4,6 +4,7 @@
 #include "toolkit/ErrorBox.h"
 #include "toolkit/WindowSystem.h"
 
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
@@ -106,6 +107,17 @@ void TForm3::limitSizeToScreen()
     // and no further. Renewed at every activation, as the screen may change.
     if (vistrel::ui::keepsSizeLimits())
         setMaximumSize(maximumClientSize());
+}
+
+void TForm3::keyPressEvent(QKeyEvent* event)
+{
+    // Esc leaves the view as a click on the picture does.
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        Image1Click();
+        return;
+    }
+    Form::keyPressEvent(event);
 }
 
 void TForm3::Image1Click()

@@ -32,6 +32,9 @@ public:
 public slots:
     void Image1Click();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void setScrollRange(QSize range);
     void limitSizeToScreen();

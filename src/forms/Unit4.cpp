@@ -18,6 +18,7 @@ TForm4::TForm4()
     Label2->adjustSize();
     setButtonModalResult(BitBtn1, vistrel::ui::mrOk);
     setButtonModalResult(BitBtn2, vistrel::ui::mrCancel);
+    setCancelButton(BitBtn2);
 }
 
 void TForm4::FormActivate()

@@ -49,6 +49,9 @@ TForm5::TForm5()
     UpDown1->setAssociate(IntEdit1);
     setButtonModalResult(BitBtn1, vistrel::ui::mrOk);
     setButtonModalResult(BitBtn2, vistrel::ui::mrCancel);
+    setCancelButton(BitBtn2);
+    // The dialog opens in the interval field, where Enter presses "Activate".
+    IntEdit1->setFocus();
     // Moves over the free area reach the form only while it tracks the mouse.
     setMouseTracking(true);
 

@@ -31,6 +31,8 @@ TForm6::TForm6()
     for (QLabel* label : findChildren<QLabel*>())
         label->adjustSize();
 
+    setCancelButton(BitBtn1);
+
     vistrel::ui::guarded([&] { Image1->setPicture(vistrel::ui::loadJpeg(QStringLiteral(":/vistrel/about.jpg"))); });
 }
 
@@ -38,6 +40,9 @@ void TForm6::FormActivate()
 {
     Label22->setText(vistrel::ui::userNameService().userName());
     Label22->adjustSize();
+    // The links come before "Close" in the Tab order, but the window opens
+    // on "Close", the default button, as Enter would press it anyway.
+    BitBtn1->setFocus();
 }
 
 void TForm6::Label3Click()

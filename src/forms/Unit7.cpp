@@ -32,6 +32,7 @@ TForm7::TForm7()
     move(423, 315);
     Label1->adjustSize();
     Label2->adjustSize();
+    setCancelButton(BitBtn2);
 
     Timer1.setInterval(10);
     connect(&Timer1, &QTimer::timeout, this, &TForm7::Timer1Timer);

@@ -49,6 +49,7 @@ TForm9::TForm9()
     // Exclusive: the flag that is down stays down when pressed again.
     Group1->addButton(SpeedButton1);
     Group1->addButton(SpeedButton2);
+    setCancelButton(BitBtn1);
     Memo1->setFont(vistrel::ui::fixedFont());
     Memo1->setPlainText(QStringLiteral("\n"));
 }

@@ -1,12 +1,36 @@
 #include "toolkit/ClickLabel.h"
 
+#include "toolkit/FocusFrame.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace vistrel::ui {
 
 ClickLabel::ClickLabel(QWidget* parent)
     : QLabel(parent)
 {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ClickLabel::keyPressEvent(QKeyEvent* event)
+{
+    if (isActivationKey(event)) {
+        event->accept();
+        click();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ClickLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (hasFocus()) {
+        QPainter p(this);
+        drawFocusFrame(p, this, rect());
+    }
 }
 
 void ClickLabel::setLink(bool link)

@@ -1,6 +1,7 @@
 // A label, or a picture box, that reports a click: the left button pressed
-// and released over it. As a link it is blue and underlined under a hand
-// cursor.
+// and released over it, or Space or Enter while it has the focus. As a link
+// it is blue and underlined under a hand cursor. It takes the focus, so that
+// the keyboard reaches what the mouse can.
 #pragma once
 
 #include <QLabel>
@@ -16,12 +17,17 @@ public:
     bool isLink() const { return link_; }
     void setLink(bool link);
 
+    // Reports a click, as the mouse or the keyboard would.
+    void click() { emit clicked(); }
+
 signals:
     void clicked();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool link_ = false;

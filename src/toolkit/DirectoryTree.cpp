@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/FileNameSort.h"
 #include "toolkit/ErrorBox.h"
+#include "toolkit/FocusFrame.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -92,6 +93,12 @@ public:
         QStyleOptionViewItem indented(option);
         indented.rect.setLeft(option.rect.left() + Indent * index.data(LevelRole).toInt());
         QStyledItemDelegate::paint(painter, indented, index);
+        // The style's own frame on the selected entry hardly shows.
+        if (option.state & QStyle::State_HasFocus) {
+            const bool selected = option.state & QStyle::State_Selected;
+            drawFocusFrame(*painter, indented.rect,
+                           option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        }
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -181,6 +188,7 @@ void DirectoryTree::fill(const std::vector<std::string>& names)
         start = end + 1;
     }
     const int current = count() - 1;
+    directoryRow_ = current;
     for (const std::string& name : names)
         add(join(directory_, name), QFile::decodeName(QByteArray::fromStdString(name)), closed, level + 1);
     setCurrentRow(current);
@@ -191,6 +199,12 @@ std::string DirectoryTree::entryPath(int row) const
 {
     const QListWidgetItem* entry = item(row);
     return entry != nullptr ? entry->data(PathRole).toByteArray().toStdString() : std::string();
+}
+
+int DirectoryTree::entryLevel(int row) const
+{
+    const QListWidgetItem* entry = item(row);
+    return entry != nullptr ? entry->data(LevelRole).toInt() : 0;
 }
 
 void DirectoryTree::openEntry(int row)

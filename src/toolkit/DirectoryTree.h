@@ -37,6 +37,10 @@ public:
 
     // The folder an entry stands for.
     std::string entryPath(int row) const;
+    // How deep the entry's folder lies: 0 for "/".
+    int entryLevel(int row) const;
+    // The entry of the directory itself; those above it are its parents.
+    int directoryRow() const { return directoryRow_; }
     // Moves into the folder of an entry, as a double-click does.
     void openEntry(int row);
 
@@ -51,6 +55,7 @@ private:
     void fill(const std::vector<std::string>& names);
 
     std::string directory_;
+    int directoryRow_ = 0;
     int itemHeight_ = 16;
 };
 

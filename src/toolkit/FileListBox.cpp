@@ -1,7 +1,11 @@
 #include "toolkit/FileListBox.h"
 
-#include "core/Errors.h"
+#include "toolkit/Accessibility.h"
 
+#include "core/Errors.h"
+#include "toolkit/FocusFrame.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
@@ -12,7 +16,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QToolTip>
 
 #include <algorithm>
@@ -117,14 +120,12 @@ void FileListBox::paintEvent(QPaintEvent* event)
         const QRect textRect = r.adjusted(kGlyphWidth + kTextGap, 0, 0, 0);
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    displayName(files_.entry(row)));
-        if (row == files_.focused() && hasFocus()) {
-            QStyleOptionFocusRect option;
-            option.initFrom(this);
-            option.rect = r;
-            option.backgroundColor = pal.color(marked ? QPalette::Highlight : QPalette::Base);
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
-        }
+        if (row == files_.focused() && hasFocus())
+            drawFocusFrame(p, r, pal.color(marked ? QPalette::HighlightedText : QPalette::Text));
     }
+    // An empty list that has the focus shows it where its first entry would be.
+    if (files_.focused() < 0 && hasFocus())
+        drawFocusFrame(p, rowRect(topRow()), pal.color(QPalette::Text));
 }
 
 void FileListBox::resizeEvent(QResizeEvent* event)
@@ -203,6 +204,19 @@ void FileListBox::markRange(int from, int to, bool keepOthers)
     const int hi = std::clamp(std::max(from, to), 0, files_.count() - 1);
     for (int i = lo; i <= hi; ++i)
         files_.mark(i, true);
+}
+
+void FileListBox::clickEntry(int row, bool toggle)
+{
+    if (row < 0 || row >= files_.count())
+        return;
+    if (toggle)
+        files_.mark(row, !files_.isMarked(row));
+    else
+        markAlone(row);
+    files_.setFocused(row);
+    anchor_ = row;
+    emit clicked();
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event)
@@ -382,6 +396,17 @@ void FileListBox::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    announceFocus();
+}
+
+void FileListBox::announceFocus()
+{
+    const int row = files_.focused();
+    if (!accessibilityListening() || !hasFocus() || row < 0)
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(row);
+    announce(event);
 }
 
 void FileListBox::focusOutEvent(QFocusEvent* event)
@@ -398,17 +423,42 @@ void FileListBox::entriesChanged()
     updateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+    marksAnnounced_.clear();
+    if (accessibilityListening()) {
+        marksAnnounced_.assign(static_cast<std::size_t>(files_.count()), false);
+        for (int i = 0; i < files_.count(); ++i)
+            marksAnnounced_[static_cast<std::size_t>(i)] = files_.isMarked(i);
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        announce(event);
+    }
 }
 
 void FileListBox::marksChanged()
 {
     viewport()->update();
+    if (!accessibilityListening()) {
+        marksAnnounced_.clear();
+        return;
+    }
+    // The model says that marks changed, not which: the entries whose mark
+    // is not what was last announced are.
+    marksAnnounced_.resize(static_cast<std::size_t>(files_.count()), false);
+    for (int i = 0; i < files_.count(); ++i) {
+        const bool marked = files_.isMarked(i);
+        if (marksAnnounced_[static_cast<std::size_t>(i)] == marked)
+            continue;
+        marksAnnounced_[static_cast<std::size_t>(i)] = marked;
+        QAccessibleEvent event(this, marked ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+        event.setChild(i);
+        announce(event);
+    }
 }
 
 void FileListBox::focusChanged()
 {
     ensureVisible(files_.focused());
     viewport()->update();
+    announceFocus();
 }
 
 QPixmap FileListBox::fileGlyph()

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 namespace vistrel::ui {
 
@@ -54,6 +55,10 @@ public:
     int topRow() const;
     int visibleRows() const;
 
+    // What a click on an entry does (toggle: a Ctrl+click), for assistive
+    // technology acting for the user; reports clicked().
+    void clickEntry(int row, bool toggle);
+
 signals:
     // The user changed the selection or the focus with the mouse or the keyboard.
     void clicked();
@@ -84,6 +89,8 @@ private:
     void markRange(int from, int to, bool keepOthers);
     void startDrag();
     static QPixmap fileGlyph();
+    // Tells assistive technology which entry has the focus, while the list has it.
+    void announceFocus();
 
     vistrel::FileList files_;
     int rowHeight_ = kDefaultRowHeight;
@@ -94,6 +101,9 @@ private:
     QPoint pressPos_;
     bool selectOnRelease_ = false;
     bool swallowRelease_ = false;
+    // The marks as assistive technology last heard of them; kept only while
+    // it listens.
+    std::vector<bool> marksAnnounced_;
 };
 
 } // namespace vistrel::ui

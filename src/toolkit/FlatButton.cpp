@@ -1,5 +1,7 @@
 #include "toolkit/FlatButton.h"
 
+#include "toolkit/FocusFrame.h"
+
 #include <QEnterEvent>
 #include <QPainter>
 
@@ -70,6 +72,8 @@ void FlatButton::paintEvent(QPaintEvent*)
     // Pressed, the caption moves by a pixel, the one sign of depth it has.
     const QRect textRect = isDown() ? rect().translated(1, 1) : rect();
     p.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextSingleLine, text());
+    if (hasFocus())
+        drawFocusFrame(p, this, rect().adjusted(2, 2, -2, -2));
 }
 
 } // namespace vistrel::ui

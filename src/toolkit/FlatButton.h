@@ -1,5 +1,6 @@
 // A flat push button: a plain face with an optional one-pixel border, and a
-// second face colour while the mouse is over it. No bevel, no focus frame.
+// second face colour while the mouse is over it. No bevel; a dotted frame
+// inside the face while it has the focus.
 #pragma once
 
 #include <QAbstractButton>

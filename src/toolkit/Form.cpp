@@ -1,6 +1,7 @@
 #include "toolkit/Form.h"
 
 #include "core/Errors.h"
+#include "toolkit/Accessibility.h"
 #include "toolkit/Application.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/WindowSystem.h"
@@ -18,6 +19,7 @@ namespace vistrel::ui {
 Form::Form(QWidget* parent)
     : QDialog(parent)
 {
+    installAccessibility();
     setSizeGripEnabled(false);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
@@ -179,6 +181,8 @@ void Form::closeEvent(QCloseEvent* event)
 void Form::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Cancel)) {
+        // Never QDialog's reject(), which would hide the form behind the
+        // back of its close query and its handlers.
         if (cancelButton_ != nullptr && cancelButton_->isVisible() && cancelButton_->isEnabled())
             cancelButton_->click();
         event->accept();

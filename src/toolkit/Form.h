@@ -11,7 +11,9 @@
 // Shown modally (showModal) a form runs a nested event loop in which timers
 // keep firing. A button given a modal result ends that run, and so does the
 // close box, once the click's own handler has returned, whatever the handler
-// did. The default push button (QPushButton::setDefault) is pressed by Enter.
+// did. The default push button (QPushButton::setDefault) is pressed by Enter,
+// the cancel button (setCancelButton) by Esc: a dialog's abort-style button,
+// or the button that closes an information window.
 //
 // A control that is disabled while it has the focus hands it to the form's
 // focus fallback, or to no control at all; never to the next control in the

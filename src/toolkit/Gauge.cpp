@@ -1,7 +1,10 @@
 #include "toolkit/Gauge.h"
 
+#include "toolkit/Accessibility.h"
+
 #include "toolkit/Fonts.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include <algorithm>
@@ -24,17 +27,29 @@ int Gauge::percent() const
 
 void Gauge::setProgressMaximum(int maximum)
 {
+    const int before = percent();
     maximum_ = std::max(maximum, 0);
     progress_ = std::min(progress_, maximum_);
     // repaint(), not update(): the batch holds the event loop until it ends.
     repaint();
+    announceValue(before);
 }
 
 void Gauge::addProgress(int delta)
 {
+    const int before = percent();
     const std::int64_t sum = std::int64_t{progress_} + delta;
     progress_ = static_cast<int>(std::clamp<std::int64_t>(sum, 0, maximum_));
     repaint();
+    announceValue(before);
+}
+
+void Gauge::announceValue(int percentBefore)
+{
+    if (percent() == percentBefore || !accessibilityListening())
+        return;
+    QAccessibleValueChangeEvent event(this, percent());
+    announce(event);
 }
 
 void Gauge::paintEvent(QPaintEvent*)

@@ -25,6 +25,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Tells assistive technology of a new percentage.
+    void announceValue(int percentBefore);
+
     int maximum_ = 0;
     int progress_ = 0;
 };

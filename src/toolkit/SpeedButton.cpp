@@ -1,5 +1,10 @@
 #include "toolkit/SpeedButton.h"
 
+#include "toolkit/Accessibility.h"
+
+#include "toolkit/FocusFrame.h"
+
+#include <QAccessible>
 #include <QPainter>
 
 namespace vistrel::ui {
@@ -8,8 +13,16 @@ SpeedButton::SpeedButton(QWidget* parent)
     : QAbstractButton(parent)
 {
     setCheckable(true);
-    // Speed buttons never take the focus from the control being worked in.
-    setFocusPolicy(Qt::NoFocus);
+    // A click never takes the focus from the control being worked in.
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        if (!accessibilityListening())
+            return;
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        announce(event);
+    });
 }
 
 QSize SpeedButton::sizeHint() const
@@ -52,6 +65,8 @@ void SpeedButton::paintEvent(QPaintEvent*)
         topLeft += QPoint(1, 1);
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     icon().paint(&p, QRect(topLeft, size), Qt::AlignCenter, mode);
+    if (hasFocus())
+        drawFocusFrame(p, this, r.adjusted(2, 2, -2, -2));
 }
 
 } // namespace vistrel::ui

@@ -1,5 +1,8 @@
 #include "toolkit/StatusBar.h"
 
+#include "toolkit/Accessibility.h"
+
+#include <QAccessible>
 #include <QPainter>
 
 #include <algorithm>
@@ -33,6 +36,12 @@ void StatusBar::setPanelText(int index, const QString& text)
         return;
     panel.text = text;
     repaint(panelRect(index));
+    if (accessibilityListening()) {
+        // A panel is read out by its name.
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        event.setChild(index);
+        announce(event);
+    }
 }
 
 QRect StatusBar::panelRect(int index) const

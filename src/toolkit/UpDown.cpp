@@ -1,5 +1,8 @@
 #include "toolkit/UpDown.h"
 
+#include "toolkit/Accessibility.h"
+
+#include <QAccessible>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,6 +24,8 @@ UpDown::UpDown(QWidget* parent)
     }
     up_->setArrowType(Qt::UpArrow);
     down_->setArrowType(Qt::DownArrow);
+    up_->setAccessibleName(QStringLiteral("Up"));
+    down_->setAccessibleName(QStringLiteral("Down"));
     connect(up_, &QToolButton::clicked, this, [this] { setPosition(position_ + 1); });
     connect(down_, &QToolButton::clicked, this, [this] { setPosition(position_ - 1); });
 }
@@ -46,9 +51,16 @@ void UpDown::setPosition(int position)
 
 void UpDown::show(int position)
 {
+    const bool moved = position != position_;
     position_ = position;
-    if (associate_ != nullptr)
-        associate_->setText(QString::number(position_));
+    if (associate_ == nullptr)
+        return;
+    associate_->setText(QString::number(position_));
+    // The field with its arrows is one spin button to assistive technology.
+    if (moved && accessibilityListening()) {
+        QAccessibleValueChangeEvent event(associate_, position_);
+        announce(event);
+    }
 }
 
 void UpDown::setAssociate(QLineEdit* field)

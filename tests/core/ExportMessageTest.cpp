@@ -34,6 +34,7 @@ TEST(ExportMessage, SaysWhyEachScreenshotWasSkippedInPlainWords)
         {skip("cstrike/e.bmp", SkipReason::Gone), "cstrike/e.bmp: gone: it was deleted or moved"},
         {skip("f.bmp", SkipReason::Unreadable, "Permission denied"), "f.bmp: cannot be read: Permission denied"},
         {skip("g.bmp", SkipReason::BadDate), "g.bmp: its date lies outside the years 1980 to 2107"},
+        {skip("h.bmp", SkipReason::Changing), "h.bmp: written to while it was read: it may still be being written"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(skipLine(c.skipped), c.line);

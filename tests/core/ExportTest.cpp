@@ -76,6 +76,26 @@ extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* t
     return result;
 }
 
+// The moment a file is first read: the test binary's own pread stands in for
+// the C library's, so a test can write a screenshot anew while it is read.
+namespace {
+std::function<void(const std::string& path)> onFirstRead;
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset)
+{
+    if (onFirstRead) {
+        char link[4096];
+        const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link);
+        if (n > 0) {
+            auto hook = std::move(onFirstRead);
+            onFirstRead = nullptr;
+            hook(std::string(link, static_cast<std::size_t>(n)));
+        }
+    }
+    return static_cast<ssize_t>(::syscall(SYS_pread64, fd, buffer, size, offset));
+}
+
 namespace fs = std::filesystem;
 using namespace vistrel;
 using vistrel::test::TempDir;
@@ -1259,6 +1279,41 @@ TEST(DeleteExportedScreenshots, GivesBackWhatAKilledDeletionLeftAside)
                                                          {"taken (2).bmp", "left aside too"},
                                                          {"taken.bmp", "written since"}}));
     EXPECT_EQ(s.entries(), (std::vector<std::string>{"old.bmp", "taken (2).bmp", "taken.bmp"}));
+}
+
+// The game writes a screenshot anew, in place, while the export reads it:
+// its rows may then come from two pictures, so it is skipped for the next
+// export, as a screenshot still being written, never exported torn.
+TEST(ConvertSelected, AScreenshotWrittenWhileItIsReadIsLeftForTheNextExport)
+{
+    const int savedWorkers = EncodeWorkers;
+    EncodeWorkers = 0; // the batch's own thread reads it
+    Scene s;
+    s.shot("shot.bmp", flatBmp(64, 64, 40));
+    s.listAll();
+    const std::string path = (s.shots / "shot.bmp").string();
+    onFirstRead = [&](const std::string&) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        const std::string newer = flatBmp(64, 64, 200);
+        (void)!::pwrite(fd, newer.data(), newer.size(), 0);
+        ::close(fd);
+    };
+    const ExportResult result = s.convert();
+    onFirstRead = nullptr;
+    EncodeWorkers = savedWorkers;
+
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_EQ(result.skipped[0].reason, SkipReason::Changing);
+    EXPECT_TRUE(mayStillBeWritten(result.skipped[0].reason));
+    EXPECT_TRUE(result.written.empty());
+    EXPECT_TRUE(s.outNames().empty());
+    DeleteExportedScreenshots(s.list, result);
+    EXPECT_TRUE(fs::exists(path));
+    // The next export takes it whole.
+    s.listAll();
+    const ExportResult next = s.convert();
+    ASSERT_EQ(next.written.size(), 1u);
+    EXPECT_TRUE(near(greyOf(next.written[0]), 200));
 }
 
 } // namespace

@@ -20,6 +20,7 @@ int runViewersTest(int argc, char** argv);
 int runInstanceTest(int argc, char** argv);
 int runCommandLineTest(int argc, char** argv);
 int runFaceProbe(int argc, char** argv);
+int runAccessibilityTest(int argc, char** argv);
 
 namespace {
 
@@ -35,6 +36,7 @@ const Suite kSuites[] = {
     {"dialogs", runDialogsTest},       {"autoexport", runAutoExportTest},
     {"viewers", runViewersTest},       {"instance", runInstanceTest},
     {"commandline", runCommandLineTest},
+    {"accessibility", runAccessibilityTest},
     // Not a suite: what a scaled screen shows, for ViewerWidgetsTest.
     {"face", runFaceProbe},
 };
