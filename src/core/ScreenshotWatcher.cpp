@@ -30,9 +30,11 @@ constexpr std::uint32_t kGameFolderChanges = IN_CREATE | IN_DELETE | IN_MOVED_FR
 // A folder in it: screenshots, and the liblist.gam that makes it a game folder.
 constexpr std::uint32_t kSubfolderEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR;
 
+// Hidden files are no screenshots to the list either; among them are the
+// ones the deletion moves aside, which must not start another export.
 bool isScreenshot(std::string_view name)
 {
-    return matchesWildcard("*.bmp", name);
+    return !name.starts_with('.') && matchesWildcard("*.bmp", name);
 }
 
 bool isGameInfo(std::string_view name)
