@@ -20,9 +20,9 @@
 #include "toolkit/Fonts.h"
 #include "toolkit/MessageService.h"
 #include "toolkit/PictureImage.h"
+#include "toolkit/ShownText.h"
 
 #include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QScopeGuard>
 
@@ -41,11 +41,7 @@ std::function<std::string()> TForm1::settingsFile = [] {
 namespace {
 
 using vistrel::ui::guarded;
-
-QString fromBytes(const std::string& bytes)
-{
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
+using vistrel::ui::shownText;
 
 bool isDirectory(const std::string& path)
 {
@@ -78,7 +74,7 @@ public:
         , panel_(panel)
     {
     }
-    void setStatusText(const std::string& text) override { bar_->setPanelText(panel_, fromBytes(text)); }
+    void setStatusText(const std::string& text) override { bar_->setPanelText(panel_, shownText(text)); }
 
 private:
     vistrel::ui::StatusBar* bar_;
@@ -109,7 +105,7 @@ void showExportError(const QString& text)
 
 void showExportMessage(const vistrel::ExportMessage& message)
 {
-    vistrel::ui::messageService().show(fromBytes(message.title), fromBytes(message.text),
+    vistrel::ui::messageService().show(shownText(message.title), shownText(message.text),
                                        vistrel::ui::MessageIcon::Error, vistrel::ui::MessageButtons::Ok);
 }
 
@@ -295,7 +291,7 @@ void TForm1::reportHalfLifeDirectory(const std::string& directory)
     vistrel::ui::messageService().show(
         QStringLiteral("Error (Half-Life directory)"),
         QStringLiteral("The Half-Life directory does not exist or cannot be read! No screenshot can be exported from it:\n")
-            + fromBytes(directory),
+            + shownText(directory),
         vistrel::ui::MessageIcon::Error, vistrel::ui::MessageButtons::Ok);
 }
 
@@ -409,9 +405,9 @@ void TForm1::previewUpdate()
     vistrel::BmpReader().readFile(path, picture);
     Image1->setPicture(vistrel::ui::toImage(picture));
 
-    setValueText(Label3, fromBytes(vistrel::mapText(path)));
-    setValueText(Label4, fromBytes(vistrel::sizeText(picture.width(), picture.height())));
-    setValueText(Label18, fromBytes(vistrel::previewDateText(vistrel::GetFileDateTime(path), dateLocale())));
+    setValueText(Label3, shownText(vistrel::mapText(path)));
+    setValueText(Label4, shownText(vistrel::sizeText(picture.width(), picture.height())));
+    setValueText(Label18, shownText(vistrel::previewDateText(vistrel::GetFileDateTime(path), dateLocale())));
 }
 
 void TForm1::FileListBox1DblClick()

@@ -4,6 +4,7 @@
 #include "forms/Unit4.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/MessageService.h"
+#include "toolkit/ShownText.h"
 
 #include <QFile>
 #include <QScreen>
@@ -17,7 +18,7 @@ namespace {
 void showFolderError(const std::string& why)
 {
     using namespace vistrel::ui;
-    messageService().show(QStringLiteral("Error (Folder creation)"), QFile::decodeName(QByteArray::fromStdString(why)),
+    messageService().show(QStringLiteral("Error (Folder creation)"), shownText(why),
                           MessageIcon::Error, MessageButtons::Ok);
 }
 

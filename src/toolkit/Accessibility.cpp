@@ -10,12 +10,12 @@
 #include "toolkit/ImageBox.h"
 #include "toolkit/IntEdit.h"
 #include "toolkit/LinkLabel.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/StatusBar.h"
 #include "toolkit/UpDown.h"
 
 #include <QAccessibleWidget>
-#include <QFile>
 #include <QPointer>
 
 #include <functional>
@@ -24,11 +24,6 @@
 namespace vistrel::ui {
 
 namespace {
-
-QString decoded(const std::string& bytes)
-{
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
 
 // The entries of a list, the panels of a status bar: parts of a widget that
 // are no widgets of their own. Qt keeps each under an id that assistive
@@ -116,7 +111,7 @@ public:
     {
         if (t != QAccessible::Name || !isValid())
             return {};
-        return decoded(list()->files().entry(index()));
+        return shownText(list()->files().entry(index()));
     }
     QRect rect() const override
     {

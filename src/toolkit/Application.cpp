@@ -3,12 +3,12 @@
 #include "core/SettingsText.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Form.h"
+#include "toolkit/ShownText.h"
 #include "toolkit/TerminationSignals.h"
 #include "toolkit/ToolTips.h"
 #include "toolkit/WindowSystem.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QWindow>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
@@ -62,7 +62,7 @@ QString Application::title()
 {
     static const QString cached = [] {
         try {
-            return QFile::decodeName(QByteArray::fromStdString(applicationTitle(executablePath())));
+            return shownText(applicationTitle(executablePath()));
         } catch (const std::exception&) {
             return QCoreApplication::applicationName();
         }

@@ -4,8 +4,8 @@
 #include "core/FileNameSort.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/FocusFrame.h"
+#include "toolkit/ShownText.h"
 
-#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
@@ -170,7 +170,7 @@ void DirectoryTree::fill(const std::vector<std::string>& names)
         auto* item = new QListWidgetItem(icon, text, this);
         item->setData(PathRole, QByteArray::fromStdString(path));
         item->setData(LevelRole, level);
-        item->setToolTip(QFile::decodeName(QByteArray::fromStdString(path)));
+        item->setToolTip(shownText(path));
     };
 
     add("/", QStringLiteral("/"), drive, 0);
@@ -184,13 +184,13 @@ void DirectoryTree::fill(const std::vector<std::string>& names)
         const std::string name = directory_.substr(start, end - start);
         path += "/" + name;
         ++level;
-        add(path, QFile::decodeName(QByteArray::fromStdString(name)), open, level);
+        add(path, shownText(name), open, level);
         start = end + 1;
     }
     const int current = count() - 1;
     directoryRow_ = current;
     for (const std::string& name : names)
-        add(join(directory_, name), QFile::decodeName(QByteArray::fromStdString(name)), closed, level + 1);
+        add(join(directory_, name), shownText(name), closed, level + 1);
     setCurrentRow(current);
     scrollToItem(item(current), QAbstractItemView::PositionAtCenter);
 }

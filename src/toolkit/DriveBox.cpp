@@ -1,6 +1,7 @@
 #include "toolkit/DriveBox.h"
 
-#include <QFile>
+#include "toolkit/ShownText.h"
+
 #include <QSignalBlocker>
 #include <QStyle>
 
@@ -76,9 +77,9 @@ void DriveBox::refresh()
         drives_ = std::move(fresh);
         const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
         for (const Drive& d : drives_) {
-            QString text = QFile::decodeName(QByteArray::fromStdString(d.mountPoint));
+            QString text = shownText(d.mountPoint);
             if (!d.label.empty())
-                text += QStringLiteral("  [%1]").arg(QFile::decodeName(QByteArray::fromStdString(d.label)));
+                text += QStringLiteral("  [%1]").arg(shownText(d.label));
             addItem(icon, text);
         }
         const int index = indexOf(chosen);

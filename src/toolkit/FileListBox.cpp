@@ -1,14 +1,13 @@
 #include "toolkit/FileListBox.h"
 
-#include "toolkit/Accessibility.h"
-
 #include "core/Errors.h"
+#include "toolkit/Accessibility.h"
 #include "toolkit/FocusFrame.h"
+#include "toolkit/ShownText.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDrag>
-#include <QFile>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -25,11 +24,6 @@ namespace vistrel::ui {
 const char* const FileListBox::kDragMimeType = "application/x-vistrel-file-list";
 
 namespace {
-
-QString displayName(const std::string& bytes)
-{
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
 
 constexpr int kGlyphWidth = 16;
 constexpr int kTextGap = 2;
@@ -119,7 +113,7 @@ void FileListBox::paintEvent(QPaintEvent* event)
         p.setPen(pal.color(marked ? QPalette::HighlightedText : QPalette::Text));
         const QRect textRect = r.adjusted(kGlyphWidth + kTextGap, 0, 0, 0);
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   displayName(files_.entry(row)));
+                   shownText(files_.entry(row)));
         if (row == files_.focused() && hasFocus())
             drawFocusFrame(p, r, pal.color(marked ? QPalette::HighlightedText : QPalette::Text));
     }
@@ -172,7 +166,7 @@ QString FileListBox::toolTipAt(const QPoint& viewportPos) const
     const int row = rowAt(viewportPos);
     if (row < 0)
         return {};
-    const QString text = displayName(files_.entry(row));
+    const QString text = shownText(files_.entry(row));
     const int room = rowRect(row).width() - kGlyphWidth - kTextGap;
     return fontMetrics().horizontalAdvance(text) > room ? text : QString();
 }
@@ -360,7 +354,7 @@ void FileListBox::keyPressEvent(QKeyEvent* event)
             const QChar wanted = text.at(0).toCaseFolded();
             for (int step = 1; step <= count; ++step) {
                 const int i = (focus + step) % count;
-                const QString name = displayName(files_.entry(i));
+                const QString name = shownText(files_.entry(i));
                 if (!name.isEmpty() && name.at(0).toCaseFolded() == wanted) {
                     target = i;
                     break;

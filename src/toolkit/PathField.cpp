@@ -1,5 +1,7 @@
 #include "toolkit/PathField.h"
 
+#include "toolkit/ShownText.h"
+
 #include <QFile>
 
 namespace vistrel::ui {
@@ -12,7 +14,7 @@ PathField::PathField(QWidget* parent)
 void PathField::setPath(const std::string& path)
 {
     path_ = path;
-    shown_ = QFile::decodeName(QByteArray::fromStdString(path));
+    shown_ = shownText(path);
     setText(shown_);
 }
 
