@@ -5,6 +5,7 @@
 #include "core/Picture.h"
 #include "core/Version.h"
 #include "BmpWriter.h"
+#include "ExportProcess.h"
 #include "FakeSteam.h"
 #include "TempDir.h"
 
@@ -46,62 +47,8 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// The program with stdout and stderr in files, English month names and UTC,
-// so that the names it prints are known.
-class Program {
-public:
-    explicit Program(const std::vector<std::string>& args)
-    {
-        pid_ = ::fork();
-        if (pid_ != 0)
-            return;
-        const int out = ::open(outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        ::setenv("LC_ALL", "C", 1);
-        ::setenv("TZ", "UTC0", 1);
-        std::vector<char*> argv{const_cast<char*>(VISTREL_EXPORT_BIN)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(VISTREL_EXPORT_BIN, argv.data());
-        ::_exit(127);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    ~Program()
-    {
-        if (pid_ > 0 && !waited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    std::string out() const { return readAll(outPath()); }
-    void signal(int sig) const { ::kill(pid_, sig); }
-    Result wait()
-    {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        waited_ = true;
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out(), readAll(errPath())};
-    }
-
-private:
-    fs::path outPath() const { return io_.path() / "stdout"; }
-    fs::path errPath() const { return io_.path() / "stderr"; }
-
-    TempDir io_;
-    pid_t pid_ = -1;
-    bool waited_ = false;
-};
+using Program = vistrel::test::ExportProcess;
+using Result = vistrel::test::ExportProcess::Ended;
 
 Result run(const std::vector<std::string>& args)
 {
