@@ -279,10 +279,14 @@ std::string settingsFilePath(const std::string& executablePath)
 {
     const std::size_t slash = executablePath.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : executablePath.substr(0, slash + 1);
-    if (::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0)
+    // An installed copy sits in a folder the user may not write to, or one
+    // that only root may: root's settings must not land in /usr/bin, where
+    // removing the package would leave them behind.
+    struct stat help {};
+    const bool installed = ::stat((dir + "../share/vistrel/ReadMe.txt").c_str(), &help) == 0;
+    if (!installed && ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0)
         return dir + std::string(kFileName);
 
-    // An installed copy sits in a folder the user may not write to.
     std::string configHome;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
         configHome = xdg;

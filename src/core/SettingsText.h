@@ -56,7 +56,8 @@ void loadOrCreateSettings(SettingsText& settings, const std::string& path);
 // when it cannot be found.
 std::string executablePath();
 
-// "Vistrel.ini" beside the executable when its folder is writable, else in
+// "Vistrel.ini" beside the executable when its folder is writable and it is
+// no installed copy (one whose help files lie in ../share/vistrel), else in
 // $XDG_CONFIG_HOME/Vistrel (default ~/.config/Vistrel), created on demand.
 std::string settingsFilePath(const std::string& executablePath);
 

@@ -453,6 +453,21 @@ TEST(SettingsFilePath, BesideAWritableExecutable)
     EXPECT_EQ(vistrel::settingsFilePath(dir.file("Vistrel")), dir.file("Vistrel.ini"));
 }
 
+// Root may write to /usr/bin, yet an installed copy keeps its settings in
+// the user's folder, never among the package's files.
+TEST(SettingsFilePath, AnInstalledCopyInAWritableFolderUsesTheConfigFolder)
+{
+    vistrel::test::TempDir dir;
+    fs::create_directories(dir.path() / "usr" / "bin");
+    fs::create_directories(dir.path() / "usr" / "share" / "vistrel");
+    dir.write("usr/share/vistrel/ReadMe.txt", "help");
+    const std::string report = inChild([&] {
+        ::setenv("XDG_CONFIG_HOME", dir.file("xdg").c_str(), 1);
+        return vistrel::settingsFilePath(dir.file("usr/bin/Vistrel"));
+    });
+    EXPECT_EQ(report, dir.file("xdg/Vistrel/Vistrel.ini"));
+}
+
 TEST(SettingsFilePath, InstalledCopyUsesTheUsersConfigFolder)
 {
     vistrel::test::TempDir dir;
