@@ -555,7 +555,10 @@ private slots:
             QVERIFY(inside->state().expandable && inside->state().collapsed && !inside->state().expanded);
             QVERIFY(inside->text(QAccessible::Description).startsWith(QStringLiteral("Level %1,").arg(here + 2)));
 
+            tree->window()->activateWindow();
             tree->setFocus();
+            // The window manager's answer may take a moment on a busy machine.
+            QTRY_VERIFY(tree->hasFocus());
             heard().clear();
             QTest::keyClick(tree, Qt::Key_Down);
             QCOMPARE(tree->currentRow(), here + 1);
