@@ -6,6 +6,7 @@
 #include "toolkit/ShownText.h"
 #include "toolkit/TerminationSignals.h"
 #include "toolkit/ToolTips.h"
+#include "toolkit/WaylandActivation.h"
 #include "toolkit/WindowSystem.h"
 
 #include <QApplication>
@@ -168,17 +169,30 @@ int Application::execBox(QDialog& box)
     return result;
 }
 
-void Application::bringToFront()
+void Application::bringToFront(const QString& activationToken)
 {
-    whenIdle([this] { bringToFrontNow(); });
+    whenIdle([this, activationToken] { bringToFrontNow(activationToken); });
 }
 
-void Application::bringToFrontNow()
+void Application::bringToFrontNow(const QString& activationToken)
 {
+    // A modal box has the focus while it runs, whatever window is named.
+    const auto activateWith = [&activationToken](Form* form, bool justShown) {
+        QWindow* window = QGuiApplication::modalWindow();
+        if (window == nullptr && form != nullptr)
+            window = form->windowHandle();
+        if (activationToken.isEmpty() || window == nullptr)
+            return;
+        if (justShown)
+            activateWithTokenWhenShown(window, activationToken);
+        else
+            activateWithToken(window, activationToken);
+    };
     if (restoreFromTray_) {
         bool restored = false;
         guarded([&] { restored = restoreFromTray_(); });
         if (restored) {
+            activateWith(workingForm_ != nullptr ? workingForm_ : mainForm_, true);
             emit broughtToFront();
             return;
         }
@@ -199,8 +213,10 @@ void Application::bringToFrontNow()
         target = workingForm_;
     if (target == nullptr && mainForm_ != nullptr && mainForm_->isVisible())
         target = mainForm_;
-    if (target != nullptr)
+    if (target != nullptr) {
         guarded([&] { bringForward(target); });
+        activateWith(target, false);
+    }
     emit broughtToFront();
 }
 

@@ -94,8 +94,10 @@ public:
 
     // Another copy asked us to come forward: brings the program back from the
     // tray when it sits there, else restores minimised windows and activates
-    // the window the user had last.
-    void bringToFront();
+    // the window the user had last. On Wayland the window shows the
+    // compositor activationToken, which the other copy got for the user's
+    // last input; without it the compositor may leave the window behind.
+    void bringToFront(const QString& activationToken = {});
     // What brings the program back from the tray: returns false when the
     // program is not in the tray, so that nothing was done.
     void setRestoreFromTray(std::function<bool()> restore) { restoreFromTray_ = std::move(restore); }
@@ -138,7 +140,7 @@ signals:
     void broughtToFront();
 
 private:
-    void bringToFrontNow();
+    void bringToFrontNow(const QString& activationToken);
     void queryEndSessionNow();
     void adopt(Form* form);
     void created(Form* form);

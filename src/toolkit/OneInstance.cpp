@@ -2,6 +2,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/MessageService.h"
+#include "toolkit/WaylandActivation.h"
 
 #include <QDir>
 #include <QLocalServer>
@@ -19,9 +20,13 @@ namespace vistrel::ui {
 
 namespace {
 
+// A request is the line "raise". The token that lets the compositor hand
+// the focus on (Wayland) comes on a line of its own before it, which a copy
+// of an older version, still running over an update, passes over.
 const QByteArray comeForward = "raise\n";
+const QByteArray tokenLine = "token ";
 constexpr int peerTimeoutMs = 2000;
-constexpr qint64 maxRequest = 64;
+constexpr qint64 maxRequest = 512;
 // A second copy sends its request at once and goes; more peers than this
 // at a time are not copies of ours.
 constexpr int maxPeers = 8;
@@ -104,10 +109,19 @@ bool OneInstance::check()
     Application* app = Application::instance();
     if (app != nullptr)
         app->setShowMainForm(false);
-    if (showMessage)
+    // On Wayland only the program the user works with may hand the focus on:
+    // the token is asked for at the key press or click that answers the box.
+    QString token;
+    if (showMessage) {
+        ActivationTokenWatch watch;
         messageService().show(title, message, MessageIcon::Warning, MessageButtons::Ok);
+        token = watch.token();
+    }
+    const QString launchToken = takeLaunchActivationToken();
+    if (token.isEmpty())
+        token = launchToken;
     if (activatePrevInstance)
-        askToComeForward(serverName(title));
+        askToComeForward(serverName(title), token);
     if (app != nullptr)
         app->terminate();
     return false;
@@ -137,7 +151,7 @@ void OneInstance::listen(const QString& name)
                 peer->abort();
                 peer->deleteLater();
             });
-            connect(peer, &QLocalSocket::readyRead, this, [peer] {
+            connect(peer, &QLocalSocket::readyRead, this, [peer, token = QString()]() mutable {
                 // A peer that sends more than a request is dropped rather
                 // than buffered.
                 if (!peer->canReadLine() && peer->bytesAvailable() > maxRequest) {
@@ -145,24 +159,44 @@ void OneInstance::listen(const QString& name)
                     return;
                 }
                 while (peer->canReadLine()) {
-                    if (peer->readLine() != comeForward)
+                    if (!readComeForward(peer->readLine(), token))
                         continue;
                     if (Application* app = Application::instance())
-                        app->bringToFront();
+                        app->bringToFront(token);
+                    token.clear();
                 }
             });
         }
     });
 }
 
-void OneInstance::askToComeForward(const QString& name)
+QByteArray OneInstance::comeForwardRequest(const QString& activationToken)
+{
+    if (!isPlausibleActivationToken(activationToken))
+        return comeForward;
+    return tokenLine + activationToken.toLatin1() + '\n' + comeForward;
+}
+
+bool OneInstance::readComeForward(const QByteArray& line, QString& activationToken)
+{
+    if (line == comeForward)
+        return true;
+    if (line.startsWith(tokenLine) && line.endsWith('\n')) {
+        // A token that could not be one is dropped; the request still counts.
+        const QString token = QString::fromLatin1(line.mid(tokenLine.size()).chopped(1));
+        activationToken = isPlausibleActivationToken(token) ? token : QString();
+    }
+    return false;
+}
+
+void OneInstance::askToComeForward(const QString& name, const QString& activationToken)
 {
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(name);
     if (!socket.waitForConnected(peerTimeoutMs))
         return; // no running copy's window to bring forward
-    socket.write(comeForward);
+    socket.write(comeForwardRequest(activationToken));
     socket.waitForBytesWritten(peerTimeoutMs);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)

@@ -33,13 +33,20 @@ public:
     // forward, requests the end of the program and returns false.
     bool check();
 
+    // What a second copy sends, with the token that lets the running copy
+    // take the focus where the compositor asks for one (may be empty); and
+    // its reading, a line at a time: true for the request itself, with the
+    // token of the lines before it kept in activationToken.
+    static QByteArray comeForwardRequest(const QString& activationToken);
+    static bool readComeForward(const QByteArray& line, QString& activationToken);
+
     // Where the lock and the socket of a title live.
     static QString lockFilePath(const QString& title);
     static QString serverName(const QString& title);
 
 private:
     void listen(const QString& name);
-    static void askToComeForward(const QString& name);
+    static void askToComeForward(const QString& name, const QString& activationToken);
 
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;

@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -260,6 +263,87 @@ private slots:
         QCOMPARE(::send(fd, "raise\n", 6, MSG_NOSIGNAL), ssize_t(6));
         ::close(fd);
         QVERIFY2(first.waitFor(QStringLiteral("front\t")), qPrintable(first.output()));
+    }
+
+    // On Wayland a launcher hands the program a token in XDG_ACTIVATION_TOKEN
+    // that lets its window take the focus; a second copy has no window to
+    // use it for and passes it to the running copy with its request. The
+    // running copy here is the test: it holds the lock and listens.
+    void aSecondCopyPassesTheLaunchersTokenOn_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("no token") << QStringList{} << QByteArray("raise\n");
+        QTest::newRow("a token") << QStringList{QStringLiteral("XDG_ACTIVATION_TOKEN=sway-4f2a_9e.1")}
+                                 << QByteArray("token sway-4f2a_9e.1\nraise\n");
+        // What could break the line or is no token is not passed on; the
+        // request still is.
+        QTest::newRow("a blank in it") << QStringList{QStringLiteral("XDG_ACTIVATION_TOKEN=a b")}
+                                       << QByteArray("raise\n");
+        QTest::newRow("a line break in it") << QStringList{QStringLiteral("XDG_ACTIVATION_TOKEN=a\nraise b")}
+                                            << QByteArray("raise\n");
+        QTest::newRow("too long") << QStringList{QStringLiteral("XDG_ACTIVATION_TOKEN=") + QString(300, QLatin1Char('x'))}
+                                  << QByteArray("raise\n");
+        QTest::newRow("empty") << QStringList{QStringLiteral("XDG_ACTIVATION_TOKEN=")} << QByteArray("raise\n");
+    }
+    void aSecondCopyPassesTheLaunchersTokenOn()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QByteArray, request);
+        const QString base = QDir(runtime_->path()).filePath(QStringLiteral("Vistrel-%1").arg(::getuid()));
+        QLockFile lock(base + QStringLiteral(".lock"));
+        QVERIFY(lock.tryLock(0));
+        QLocalServer server;
+        server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        QVERIFY(server.listen(base + QStringLiteral(".socket")));
+
+        Copy second(second_->path(), QStringLiteral("Vistrel"), runtime_->path(),
+                    environment + QStringList{QStringLiteral("VISTREL_PROBE_ANSWER_MS=50")});
+        QVERIFY(server.waitForNewConnection(kTimeoutMs));
+        QLocalSocket* peer = server.nextPendingConnection();
+        QVERIFY(peer != nullptr);
+        QByteArray received;
+        QDeadlineTimer deadline(kTimeoutMs);
+        while (!received.contains('\n') && !deadline.hasExpired()) {
+            peer->waitForReadyRead(100);
+            received += peer->readAll();
+        }
+        QCOMPARE(received, request);
+        QVERIFY(second.process().waitForFinished(kTimeoutMs));
+        QCOMPARE(second.process().exitCode(), 0);
+    }
+
+    // The running copy comes forward for a request with a token as for one
+    // without, and for nothing else. The token comes on a line of its own,
+    // which a copy of an older version passes over.
+    void theRunningCopyHearsRequestsWithAndWithoutAToken_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("comesForward");
+        QTest::newRow("plain") << QByteArray("raise\n") << true;
+        QTest::newRow("with a token") << QByteArray("token 8c1f0e2d93ab47d1a6f0b2e4c9d87a15\nraise\n") << true;
+        QTest::newRow("with a bad token") << QByteArray("token a\x01b\nraise\n") << true;
+        QTest::newRow("a token alone") << QByteArray("token 8c1f0e2d93ab47d1a6f0b2e4c9d87a15\n") << false;
+        QTest::newRow("another word") << QByteArray("raised\n") << false;
+        QTest::newRow("something after it") << QByteArray("raise now\n") << false;
+        QTest::newRow("no line end") << QByteArray("raise") << false;
+    }
+    void theRunningCopyHearsRequestsWithAndWithoutAToken()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, comesForward);
+        Copy first(first_->path(), QStringLiteral("Vistrel"), runtime_->path());
+        QVERIFY2(first.waitFor(QStringLiteral("shown\tTForm1")), qPrintable(first.output()));
+        const int fd = connectTo(runtime_->path(), ::getuid());
+        QVERIFY(fd >= 0);
+        QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+        if (comesForward) {
+            QVERIFY2(first.waitFor(QStringLiteral("front\t")), qPrintable(first.output()));
+        } else {
+            QTest::qWait(700);
+            QVERIFY2(!first.hasLine(QStringLiteral("front\t")), qPrintable(first.output()));
+        }
+        ::close(fd);
     }
 
     void aKilledCopyLeavesNoLockBehind()
