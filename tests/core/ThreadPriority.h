@@ -65,8 +65,12 @@ inline ThreadPriority priorityOf(pid_t pid, pid_t tid)
         return t;
     t.nice = std::stoi(f[19 - 3]);
     t.policy = std::stoi(f[41 - 3]);
+    // A thread that ends between the two reads is gone, not a thread
+    // without an I/O class.
     const long io = ::syscall(SYS_ioprio_get, 1, tid);
-    t.ioClass = io < 0 ? -1 : static_cast<int>(io >> 13);
+    if (io < 0)
+        return t;
+    t.ioClass = static_cast<int>(io >> 13);
     t.name = stat.substr(open + 1, close - open - 1);
     return t;
 }

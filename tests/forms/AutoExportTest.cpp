@@ -31,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -546,18 +547,25 @@ private slots:
                 return false;
             }
         } gauge;
+        bool arrived = false;
         gauge.f = [&] {
             if (Form1->Gauge1->maximum() == 0) {
                 if (posted && atEnd)
                     atEnd();
                 return;
             }
+            // A fast machine writes the rest of these plain pictures before
+            // the batch's next turn of the loop: each one waits a little
+            // until the input has come.
+            if (posted && !arrived)
+                QThread::msleep(5);
             if (posted || Form1->Gauge1->progress() < kShots / 3)
                 return;
             posted = true;
             QMetaObject::invokeMethod(
                 Form1,
                 [&] {
+                    arrived = true;
                     inBatch = Form1->Gauge1->maximum() > 0;
                     input();
                 },

@@ -31,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -97,12 +98,18 @@ class DuringBatch {
 public:
     DuringBatch(int at, std::function<void()> input)
         : paints_(Form1->Gauge1, [this, at, input = std::move(input)] {
+            // A fast machine may write the rest of the batch before its next
+            // turn of the loop: each picture waits a little until the input
+            // has come.
+            if (posted_ && !arrived_ && Form1->Gauge1->maximum() > 0)
+                QThread::msleep(5);
             if (posted_ || Form1->Gauge1->maximum() == 0 || Form1->Gauge1->progress() < at)
                 return;
             posted_ = true;
             QMetaObject::invokeMethod(
                 Form1,
                 [this, input] {
+                    arrived_ = true;
                     ranInBatch_ = Form1->Gauge1->maximum() > 0;
                     input();
                 },
@@ -114,6 +121,7 @@ public:
 
 private:
     bool posted_ = false;
+    bool arrived_ = false;
     bool ranInBatch_ = false;
     OnPaint paints_;
 };
