@@ -2,6 +2,7 @@
 // layer the AT-SPI bridge reads: roles, names and values of the program's own
 // widgets, the events they send as the user works, and that the keyboard
 // alone reaches every control and leaves every window.
+#include "ModalWait.h"
 #include "../core/BmpWriter.h"
 #include "core/FakeInstallPathSource.h"
 #include "forms/FormCreation.h"
@@ -93,17 +94,7 @@ QStringList paddedNames(QWidget* window)
     return found;
 }
 
-// Runs `act` once `form` is the modal window on top, looking for two seconds
-// at most so that no timer outlives a test whose window never opened.
-void whenModal(QWidget* form, std::function<void()> act, int triesLeft = 200)
-{
-    QTimer::singleShot(10, [form, act = std::move(act), triesLeft]() mutable {
-        if (QApplication::activeModalWidget() == form)
-            act();
-        else if (triesLeft > 0)
-            whenModal(form, std::move(act), triesLeft - 1);
-    });
-}
+using vistrel::test::whenModal;
 
 // Shows the form modally and runs `whileOpen` inside the run; the run must
 // have ended when that returns (the test presses Esc in there).

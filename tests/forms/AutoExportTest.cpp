@@ -19,6 +19,7 @@
 #include "toolkit/FakeMessageService.h"
 #include "toolkit/FakeTrayIcon.h"
 
+#include "ModalWait.h"
 #include "../core/BmpWriter.h"
 #include "../core/ThreadPriority.h"
 
@@ -42,17 +43,7 @@ using namespace vistrel::ui;
 
 namespace {
 
-// Calls `act` on the modal widget once one is open, looking for two seconds
-// at most so that no timer outlives a test whose dialog never opened.
-void whenModalOpens(std::function<void(QWidget*)> act, int triesLeft = 200)
-{
-    QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            act(modal);
-        else if (triesLeft > 0)
-            whenModalOpens(std::move(act), triesLeft - 1);
-    });
-}
+using vistrel::test::whenModalOpens;
 
 QColor textColour(const QWidget* w)
 {

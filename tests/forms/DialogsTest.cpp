@@ -2,6 +2,7 @@
 // dialog with a fake Steam library in a home folder of the test's own, the
 // output directory dialog and the folder creation dialog over it, and the
 // widgets they are made of. Drives are folders of the test.
+#include "ModalWait.h"
 #include "core/Errors.h"
 #include "core/FakeInstallPathSource.h"
 #include "core/SteamLibrarySource.h"
@@ -72,17 +73,7 @@ bool show(Form* form)
     return QTest::qWaitForWindowActive(form);
 }
 
-// Calls `act` on the modal widget once one is open, looking for two seconds
-// at most so that no timer outlives a test whose dialog never opened.
-void whenModalOpens(std::function<void(QWidget*)> act, int triesLeft = 200)
-{
-    QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            act(modal);
-        else if (triesLeft > 0)
-            whenModalOpens(std::move(act), triesLeft - 1);
-    });
-}
+using vistrel::test::whenModalOpens;
 
 // Runs a dialog modally with `act` inside the run; fails the test when the
 // run has not ended two seconds later.

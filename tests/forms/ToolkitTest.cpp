@@ -1,6 +1,7 @@
 // The window layer on its own, with small forms made here: creation order and
 // the main form, closing and ending, modal runs, the error box and its guard,
 // and when a form's activation step runs.
+#include "ModalWait.h"
 #include "core/Errors.h"
 #include "toolkit/Application.h"
 #include "toolkit/BusyScope.h"
@@ -50,17 +51,7 @@ public:
     ConstructionFails() { throw Error("Konstruktor-Fehler!"); }
 };
 
-// Calls `act` on the modal widget once one is open, looking for two seconds
-// at most so that no timer outlives a test whose box never opened.
-void whenModalOpens(std::function<void(QWidget*)> act, int triesLeft = 200)
-{
-    QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            act(modal);
-        else if (triesLeft > 0)
-            whenModalOpens(std::move(act), triesLeft - 1);
-    });
-}
+using vistrel::test::whenModalOpens;
 
 // A dialog with a field and a default OK button whose handler notes whether
 // the dialog was still up, and can be told to fail.

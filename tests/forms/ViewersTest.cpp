@@ -1,5 +1,6 @@
 // The full view, help, About and credits windows inside the program's own
 // set of windows: what each opening does, and how each window is left.
+#include "ModalWait.h"
 #include "forms/FormCreation.h"
 #include "forms/Unit1.h"
 #include "forms/Unit10.h"
@@ -39,17 +40,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// Runs `act` once `form` is the modal window on top, looking for two seconds
-// at most so that no timer outlives a test whose window never opened.
-void whenModal(QWidget* form, std::function<void()> act, int triesLeft = 200)
-{
-    QTimer::singleShot(10, [form, act = std::move(act), triesLeft]() mutable {
-        if (QApplication::activeModalWidget() == form)
-            act();
-        else if (triesLeft > 0)
-            whenModal(form, std::move(act), triesLeft - 1);
-    });
-}
+using vistrel::test::whenModal;
 
 // Shows the form modally; `whileOpen` runs inside the modal run, and the test
 // fails if the form is still open after it.
