@@ -49,7 +49,9 @@ bool onWayland()
 
 // The activation global, bound on an event queue of our own on Qt's
 // connection: our requests and their answers never mix with Qt's events,
-// and waiting for an answer dispatches nothing of Qt's.
+// and waiting for an answer dispatches nothing of Qt's. Bound once for the
+// program's life (the protocol has no way to give a registry back), and
+// never torn down, so that nothing of it runs after Qt has disconnected.
 class Activation {
 public:
     Activation()
@@ -78,22 +80,14 @@ public:
         wait();
     }
 
-    ~Activation()
-    {
-        if (activation_ != nullptr)
-            xdg_activation_v1_destroy(activation_);
-        if (registry_ != nullptr)
-            wl_registry_destroy(registry_);
-        if (wrapper_ != nullptr)
-            wl_proxy_wrapper_destroy(wrapper_);
-        if (display_ != nullptr && queue_ != nullptr) {
-            wl_display_flush(display_);
-            wl_event_queue_destroy(queue_);
-        }
-    }
-
     Activation(const Activation&) = delete;
     Activation& operator=(const Activation&) = delete;
+
+    static Activation& instance()
+    {
+        static auto* activation = new Activation;
+        return *activation;
+    }
 
     bool available() const { return activation_ != nullptr; }
 
@@ -101,6 +95,8 @@ public:
     {
         if (!available())
             return {};
+        // What came for the registry since (a screen plugged in) is let go.
+        wl_display_dispatch_queue_pending(display_, queue_);
         xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(activation_);
         if (request == nullptr)
             return {};
@@ -139,7 +135,7 @@ public:
         if (!available() || surface == nullptr)
             return;
         xdg_activation_v1_activate(activation_, token.toUtf8().constData(), surface);
-        wait();
+        wl_display_flush(display_);
     }
 
 private:
@@ -200,31 +196,19 @@ bool isPlausibleActivationToken(const QString& text)
     return true;
 }
 
-bool canHandOverActivation()
-{
-#ifdef VISTREL_HAS_WAYLAND
-    if (!onWayland())
-        return false;
-    Activation activation;
-    return activation.available();
-#else
-    return false;
-#endif
-}
-
 QString requestActivationToken(QWindow* window)
 {
 #ifdef VISTREL_HAS_WAYLAND
     if (!onWayland())
         return {};
     // The serial of the last key press, click or touch the compositor sent
-    // us: the proof that the user is working with this program now.
+    // us: the proof that the user is working with this program now. Asked
+    // for after input has come, when Qt has an input device to answer from.
     const auto serial = static_cast<uint32_t>(reinterpret_cast<quintptr>(nativeResource("serial")));
     auto* seat = static_cast<wl_seat*>(nativeResource("wl_seat"));
     if (serial == 0 || seat == nullptr)
         return {};
-    Activation activation;
-    return activation.requestToken(surfaceOf(window), seat, serial);
+    return Activation::instance().requestToken(surfaceOf(window), seat, serial);
 #else
     Q_UNUSED(window);
     return {};
@@ -245,10 +229,8 @@ void activateWithToken(QWindow* window, const QString& token)
         return;
     // A window on a workspace out of sight is not exposed, yet it is the
     // very case the token is for.
-    if (wl_surface* surface = surfaceOf(window)) {
-        Activation activation;
-        activation.activate(token, surface);
-    }
+    if (wl_surface* surface = surfaceOf(window))
+        Activation::instance().activate(token, surface);
 #else
     Q_UNUSED(window);
     Q_UNUSED(token);
@@ -283,6 +265,13 @@ ActivationTokenWatch::~ActivationTokenWatch() = default;
 bool ActivationTokenWatch::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Close:
+        // The close button of a frame Qt draws itself is clicked without a
+        // mouse event reaching the window; the close comes while the window
+        // is still there.
+        if (!event->spontaneous())
+            break;
+        [[fallthrough]];
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::TouchBegin:

@@ -14,17 +14,14 @@ class QWindow;
 
 namespace vistrel::ui {
 
-// Whether a token can be asked for and used: the windows are on a Wayland
-// compositor that offers the activation protocol.
-bool canHandOverActivation();
-
 // A token the compositor gives against the last key press or click this
 // program received, in window (which must still be on screen); empty when
 // there is none or the compositor refuses.
 QString requestActivationToken(QWindow* window);
 
-// The token a launcher passed to this program in its environment, taken out
-// of the environment so that no window of ours spends it: empty if none.
+// The token a launcher passed to this program in its environment, if it is
+// still there (Qt spends it on the first window it activates, and takes it
+// out), taken out of the environment: empty if none.
 QString takeLaunchActivationToken();
 
 // Asks the compositor to activate window with token: a window that is there

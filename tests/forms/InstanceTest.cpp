@@ -304,10 +304,12 @@ private slots:
         QVERIFY(peer != nullptr);
         QByteArray received;
         QDeadlineTimer deadline(kTimeoutMs);
-        while (!received.contains('\n') && !deadline.hasExpired()) {
+        while (!received.endsWith("raise\n") && peer->state() == QLocalSocket::ConnectedState
+               && !deadline.hasExpired()) {
             peer->waitForReadyRead(100);
             received += peer->readAll();
         }
+        received += peer->readAll();
         QCOMPARE(received, request);
         QVERIFY(second.process().waitForFinished(kTimeoutMs));
         QCOMPARE(second.process().exitCode(), 0);
@@ -322,7 +324,7 @@ private slots:
         QTest::addColumn<bool>("comesForward");
         QTest::newRow("plain") << QByteArray("raise\n") << true;
         QTest::newRow("with a token") << QByteArray("token 8c1f0e2d93ab47d1a6f0b2e4c9d87a15\nraise\n") << true;
-        QTest::newRow("with a bad token") << QByteArray("token a\x01b\nraise\n") << true;
+        QTest::newRow("with a bad token") << QByteArray("token a\x01" "b\nraise\n") << true;
         QTest::newRow("a token alone") << QByteArray("token 8c1f0e2d93ab47d1a6f0b2e4c9d87a15\n") << false;
         QTest::newRow("another word") << QByteArray("raised\n") << false;
         QTest::newRow("something after it") << QByteArray("raise now\n") << false;
