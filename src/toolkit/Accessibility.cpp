@@ -97,6 +97,33 @@ private:
     int index_;
 };
 
+// A widget whose children are parts of one kind, one per index below
+// childCount(), each made when first asked for.
+template <typename Owner, typename PartType>
+class PartsOwner : public QAccessibleWidget {
+public:
+    PartsOwner(Owner* owner, QAccessible::Role role)
+        : QAccessibleWidget(owner, role)
+    {
+    }
+    Owner* owner() const { return static_cast<Owner*>(widget()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        return parts_.get(index, [&] { return new PartType(owner(), index); });
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto* part = dynamic_cast<const PartType*>(child);
+        return part != nullptr && part->owner() == widget() && part->isValid() ? part->index() : -1;
+    }
+
+private:
+    mutable Parts parts_;
+};
+
 // ---- The file list: a list of entries, several of which may be marked.
 
 class FileListEntry : public Part, public QAccessibleActionInterface {
@@ -163,26 +190,15 @@ protected:
     int partCount() const override { return list() != nullptr ? list()->files().count() : 0; }
 };
 
-class FileListAccessible : public QAccessibleWidget {
+class FileListAccessible : public PartsOwner<FileListBox, FileListEntry> {
 public:
     explicit FileListAccessible(FileListBox* list)
-        : QAccessibleWidget(list, QAccessible::List)
+        : PartsOwner(list, QAccessible::List)
     {
     }
-    FileListBox* list() const { return static_cast<FileListBox*>(widget()); }
+    FileListBox* list() const { return owner(); }
 
     int childCount() const override { return list()->files().count(); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        return entries_.get(index, [&] { return new FileListEntry(list(), index); });
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        const auto* entry = dynamic_cast<const FileListEntry*>(child);
-        return entry != nullptr && entry->owner() == list() && entry->isValid() ? entry->index() : -1;
-    }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const int row = list()->rowAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
@@ -202,9 +218,6 @@ public:
         s.extSelectable = true;
         return s;
     }
-
-private:
-    mutable Parts entries_;
 };
 
 // ---- The directory tree: the folders above the directory, the directory,
@@ -285,26 +298,15 @@ protected:
     int partCount() const override { return tree() != nullptr ? tree()->count() : 0; }
 };
 
-class DirectoryTreeAccessible : public QAccessibleWidget {
+class DirectoryTreeAccessible : public PartsOwner<DirectoryTree, DirectoryEntry> {
 public:
     explicit DirectoryTreeAccessible(DirectoryTree* tree)
-        : QAccessibleWidget(tree, QAccessible::Tree)
+        : PartsOwner(tree, QAccessible::Tree)
     {
     }
-    DirectoryTree* tree() const { return static_cast<DirectoryTree*>(widget()); }
+    DirectoryTree* tree() const { return owner(); }
 
     int childCount() const override { return tree()->count(); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        return entries_.get(index, [&] { return new DirectoryEntry(tree(), index); });
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        const auto* entry = dynamic_cast<const DirectoryEntry*>(child);
-        return entry != nullptr && entry->owner() == tree() && entry->isValid() ? entry->index() : -1;
-    }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QModelIndex at = tree()->indexAt(tree()->viewport()->mapFromGlobal(QPoint(x, y)));
@@ -314,9 +316,6 @@ public:
     {
         return tree()->hasFocus() && tree()->currentRow() >= 0 ? child(tree()->currentRow()) : nullptr;
     }
-
-private:
-    mutable Parts entries_;
 };
 
 // ---- The gauge: a progress bar from 0 to 100 per cent.
@@ -383,26 +382,15 @@ protected:
     int partCount() const override { return bar() != nullptr ? bar()->panelCount() : 0; }
 };
 
-class StatusBarAccessible : public QAccessibleWidget {
+class StatusBarAccessible : public PartsOwner<StatusBar, StatusPanel> {
 public:
     explicit StatusBarAccessible(StatusBar* bar)
-        : QAccessibleWidget(bar, QAccessible::StatusBar)
+        : PartsOwner(bar, QAccessible::StatusBar)
     {
     }
-    StatusBar* bar() const { return static_cast<StatusBar*>(widget()); }
+    StatusBar* bar() const { return owner(); }
 
     int childCount() const override { return bar()->panelCount(); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        return panels_.get(index, [&] { return new StatusPanel(bar(), index); });
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        const auto* panel = dynamic_cast<const StatusPanel*>(child);
-        return panel != nullptr && panel->owner() == bar() && panel->isValid() ? panel->index() : -1;
-    }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint p = bar()->mapFromGlobal(QPoint(x, y));
@@ -412,9 +400,6 @@ public:
         }
         return nullptr;
     }
-
-private:
-    mutable Parts panels_;
 };
 
 // ---- The integer field with its arrows: a spin button.
