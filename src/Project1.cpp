@@ -24,7 +24,9 @@ int VISTREL_ENTRY(int argc, char** argv)
     // argument is left to Qt, which takes its own (-platform, -session, ...).
     switch (vistrel::findInfoRequest(argc, argv)) {
     case vistrel::InfoRequest::Help:
-        std::fputs("usage: Vistrel [--help | --version]\n"
+        std::fputs("usage: Vistrel [--tray | --help | --version]\n"
+                   "  --tray     start in the notification area with the automatic export\n"
+                   "             running at the interval used last\n"
                    "To export from a terminal, see vistrel-export --help.\n",
                    stdout);
         return 0;
@@ -41,7 +43,10 @@ int VISTREL_ENTRY(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(VISTREL_DESKTOP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vistrel/MAINICON.png")));
 
+    const bool tray = vistrel::findTrayRequest(argc, argv);
     vistrel::ui::Application app;
     createAllForms(app);
+    if (tray)
+        startInTray(app);
     return app.run();
 }

@@ -55,6 +55,27 @@ std::string skipLine(const SkippedScreenshot& skipped)
     return skipped.entry + ": " + skipReasonText(skipped);
 }
 
+std::string exportSummary(const ExportResult& result, const std::vector<SkippedScreenshot>& toReport)
+{
+    if (result.stopped())
+        return "export stopped: " + result.failure;
+    if (!toReport.empty()) {
+        std::string line = std::to_string(toReport.size()) +
+                           (toReport.size() == 1 ? " screenshot skipped" : " screenshots skipped");
+        // One reason is worth naming; several are for the report itself.
+        const std::string reason = skipReasonText(toReport.front());
+        for (const SkippedScreenshot& s : toReport) {
+            if (skipReasonText(s) != reason)
+                return line + " for several reasons";
+        }
+        return line + ": " + reason;
+    }
+    const std::size_t written = result.written.size();
+    if (written == 0)
+        return "nothing to export";
+    return written == 1 ? "1 JPEG file written" : std::to_string(written) + " JPEG files written";
+}
+
 std::optional<ExportMessage> exportMessage(const ExportResult& result,
                                            const std::vector<SkippedScreenshot>& toReport)
 {

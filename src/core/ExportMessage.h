@@ -25,6 +25,12 @@ std::string skipReasonText(const SkippedScreenshot& skipped);
 // "crossfire0003.bmp: cut short: it may still be being written".
 std::string skipLine(const SkippedScreenshot& skipped);
 
+// The same in one line, for a desktop notification or the tray icon's
+// tooltip, where no box may open: "2 screenshots skipped: not a BMP picture",
+// "export stopped: Cannot create ...", or what was written when nothing
+// went wrong ("3 JPEG files written", "nothing to export").
+std::string exportSummary(const ExportResult& result, const std::vector<SkippedScreenshot>& toReport);
+
 // The message box after a batch, or nullopt when there is nothing to say: the
 // batch ran to its end and none of `toReport` (the skipped screenshots the
 // user is to hear of now, which may be fewer than the batch skipped) is left.

@@ -14,6 +14,10 @@ enum class InfoRequest { None, Help, Version };
 // the options: what follows it is a name, even when it looks like an option.
 InfoRequest findInfoRequest(int argc, const char* const* argv);
 
+// Whether --tray stands among the options: start hidden in the tray with the
+// automatic export running.
+bool findTrayRequest(int argc, const char* const* argv);
+
 // "PROGRAM VERSION" and a line end, the usual answer to --version here.
 std::string versionText(std::string_view program);
 

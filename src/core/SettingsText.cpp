@@ -180,6 +180,42 @@ void SettingsText::setLine(int index, const std::string& value)
     text_.replace(start, lineEnd(text_, start) - start, value);
 }
 
+std::optional<std::string> SettingsText::value(std::string_view name) const
+{
+    const std::string prefix = std::string(name) + "=";
+    for (int i = 2;; ++i) {
+        const std::size_t start = lineStart(text_, i);
+        if (start == std::string::npos)
+            return std::nullopt;
+        const std::string text = text_.substr(start, lineEnd(text_, start) - start);
+        if (text.starts_with(prefix))
+            return text.substr(prefix.size());
+    }
+}
+
+void SettingsText::setValue(std::string_view name, const std::string& value)
+{
+    if (value.find_first_of("\r\n") != std::string::npos)
+        throw Error("The setting " + std::string(name) + " holds a line break and cannot be stored");
+    const std::string line = std::string(name) + "=" + value;
+    const std::string prefix = std::string(name) + "=";
+    for (int i = 2;; ++i) {
+        const std::size_t start = lineStart(text_, i);
+        if (start == std::string::npos)
+            break;
+        const std::size_t end = lineEnd(text_, start);
+        if (text_.compare(start, prefix.size(), prefix) == 0 && end - start >= prefix.size()) {
+            text_.replace(start, end - start, line);
+            return;
+        }
+    }
+    // A text that ends in a line break already has an empty last line past
+    // the folders to take it.
+    if (!(lineCount() > 2 && text_.ends_with(kLineBreak)))
+        text_ += kLineBreak;
+    text_ += line;
+}
+
 void SettingsText::load(const std::string& path)
 {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -275,6 +311,18 @@ std::string executablePath()
     return path.string();
 }
 
+std::string configHome()
+{
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
+        return xdg;
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0')
+        home = h;
+    else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
+        home = pw->pw_dir;
+    return home + "/.config";
+}
+
 std::string settingsFilePath(const std::string& executablePath)
 {
     const std::size_t slash = executablePath.rfind('/');
@@ -287,18 +335,7 @@ std::string settingsFilePath(const std::string& executablePath)
     if (!installed && ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0)
         return dir + std::string(kFileName);
 
-    std::string configHome;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-        configHome = xdg;
-    } else {
-        std::string home;
-        if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0')
-            home = h;
-        else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
-            home = pw->pw_dir;
-        configHome = home + "/.config";
-    }
-    const std::string folder = configHome + "/Vistrel";
+    const std::string folder = configHome() + "/Vistrel";
     // A folder that cannot be made shows up as the save's own error, which
     // names the whole path.
     std::error_code ec;

@@ -1,8 +1,10 @@
 // The program's whole configuration: a small CR LF separated text whose line 0
 // is the output directory and line 1 the Half-Life directory. Lines past 1 are
-// carried along unread and written back unchanged.
+// carried along and written back unchanged; those of the form "Name=value"
+// are named settings, which older copies carry along unread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,14 @@ public:
     // and no line break is ever added or removed. Throws Error for a value
     // that holds CR or LF, leaving the text unchanged.
     void setLine(int index, const std::string& value);
+
+    // The value of the first line from line 2 on that starts with "name=";
+    // nullopt when there is none.
+    std::optional<std::string> value(std::string_view name) const;
+    // Replaces that line's value, or adds such a line at the end. The two
+    // folder lines stay as they are. Throws Error for a value that holds CR
+    // or LF, leaving the text unchanged.
+    void setValue(std::string_view name, const std::string& value);
 
     // Reads a whole file, turning LF, lone CR and CR LF into CR LF. A text of
     // fewer than two lines is completed to two, so that the Half-Life
@@ -55,6 +65,9 @@ void loadOrCreateSettings(SettingsText& settings, const std::string& path);
 // The running executable's full path (/proc/self/exe resolved). Throws Error
 // when it cannot be found.
 std::string executablePath();
+
+// $XDG_CONFIG_HOME where it is an absolute path, else ~/.config.
+std::string configHome();
 
 // "Vistrel.ini" beside the executable when its folder is writable and it is
 // no installed copy (one whose help files lie in ../share/vistrel), else in

@@ -25,3 +25,15 @@ void createAllForms(vistrel::ui::Application& app)
     app.createForm(Form9);
     app.createForm(Form10);
 }
+
+void startInTray(vistrel::ui::Application& app)
+{
+    // A second copy has ended already: it only asked the first to come forward.
+    if (app.terminated() || Form1 == nullptr || Form5 == nullptr || Form8 == nullptr)
+        return;
+    app.setShowMainForm(false);
+    // The splash never shows, so it has nothing to hand over.
+    Form8->Timer1->stop();
+    Form1->showSettingsHidden();
+    Form5->startInTray();
+}

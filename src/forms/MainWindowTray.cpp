@@ -10,12 +10,16 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
+namespace {
+const QString kHint = QStringLiteral("- I Vistrel I - Automatic export");
+}
+
 MainWindowTray::MainWindowTray(vistrel::ui::Form* mainWindow)
     : QObject(mainWindow)
     , mainWindow_(mainWindow)
     , icon_(vistrel::ui::createTrayIcon(mainWindow))
 {
-    icon_->setHint(QStringLiteral("- I Vistrel I - Automatic export"));
+    icon_->setHint(kHint);
     icon_->setIcon(QIcon(QStringLiteral(":/vistrel/MAINICON.png")));
 
     connect(icon_, &vistrel::ui::TrayIcon::activated, this, &MainWindowTray::restoreWhenAway);
@@ -88,6 +92,11 @@ void MainWindowTray::broughtBack()
 {
     away_ = false;
     icon_->hide();
+}
+
+void MainWindowTray::showLastExport(const QString& line)
+{
+    icon_->setHint(kHint + QStringLiteral("\nLast export ") + line);
 }
 
 void MainWindowTray::restoreWhenAway()

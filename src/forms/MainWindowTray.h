@@ -57,6 +57,11 @@ public:
     bool putAway();
     // The windows are back: the icon leaves the tray.
     void broughtBack();
+    // In the tray, or minimised on the taskbar in its place.
+    bool isAway() const { return away_; }
+    // The icon's tooltip names the last automatic export and what came of
+    // it, e.g. "19:05: 2 screenshots skipped: not a BMP picture".
+    void showLastExport(const QString& line);
 
 signals:
     void restoreRequested();

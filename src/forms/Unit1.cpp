@@ -11,12 +11,15 @@
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
+#include "forms/Unit5.h"
 #include "forms/Unit6.h"
 #include "forms/Unit8.h"
 #include "forms/Unit9.h"
 #include "toolkit/Application.h"
 #include "toolkit/BusyScope.h"
+#include "toolkit/DesktopNotifier.h"
 #include "toolkit/ErrorBox.h"
+#include "toolkit/HeldMessages.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/MessageService.h"
 #include "toolkit/PictureImage.h"
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QScopeGuard>
+#include <QTime>
 
 #include <limits>
 #include <optional>
@@ -240,6 +244,19 @@ void TForm1::FormActivate()
     Button2->setEnabled(Image1->isHidden());
 }
 
+void TForm1::showSettingsHidden()
+{
+    const std::string output = Memo2.line(0);
+    if (!output.empty())
+        Memo3->setPath(output);
+    try {
+        setHalfLifeDirectory(Memo2.line(1));
+    } catch (const std::exception&) {
+        // Each tick tries it again, and the activation step asks for another
+        // when the windows come back.
+    }
+}
+
 void TForm1::setHalfLifeDirectory(const std::string& directory)
 {
     Memo1->setPath(directory);
@@ -288,6 +305,7 @@ void TForm1::reportHalfLifeDirectory(const std::string& directory)
     if (automaticTick_ && halfLifeDirectoryReported_)
         return;
     halfLifeDirectoryReported_ = true;
+    tickSummary_ = QStringLiteral("the Half-Life directory cannot be read");
     vistrel::ui::messageService().show(
         QStringLiteral("Error (Half-Life directory)"),
         QStringLiteral("The Half-Life directory does not exist or cannot be read! No screenshot can be exported from it:\n")
@@ -483,8 +501,10 @@ bool TForm1::exportSelected()
             const vistrel::BackgroundPriority background(automaticTick_);
             result = vistrel::ConvertSelected(FileListBox1->files(), Memo3->path(), progress, status, dateLocale(), vistrel::systemTimeSource());
         }
-        message = vistrel::exportMessage(result, automaticTick_ ? exportReports_.reportRepeated(result)
-                                                                : exportReports_.reportNow(result));
+        const std::vector<vistrel::SkippedScreenshot> toReport =
+            automaticTick_ ? exportReports_.reportRepeated(result) : exportReports_.reportNow(result);
+        message = vistrel::exportMessage(result, toReport);
+        tickSummary_ = shownText(vistrel::exportSummary(result, toReport));
         // Only what the export wrote goes, each screenshot only as the
         // version exported; after a stopped batch nothing.
         if (!result.stopped() && CheckBox2->isChecked()) {
@@ -496,6 +516,7 @@ bool TForm1::exportSelected()
                 vistrel::ExportResult lost = result;
                 lost.stop(e.what());
                 message = vistrel::exportMessage(lost, {});
+                tickSummary_ = shownText(vistrel::exportSummary(lost, {}));
             } catch (...) {
                 // The list is read again after deleting; the Half-Life
                 // directory going away is no fault of the output folder.
@@ -509,6 +530,7 @@ bool TForm1::exportSelected()
         message = vistrel::ExportMessage{
             vistrel::kOutputFailureTitle,
             "The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!"};
+        tickSummary_ = QStringLiteral("export failed: the output folder does not exist or is invalid");
     }
     if (listLost)
         reportHalfLifeDirectory(FileListBox1->files().directory());
@@ -528,9 +550,59 @@ void TForm1::BitBtn4Click()
 void TForm1::automaticExportTick()
 {
     automaticTick_ = true;
+    tickSummary_.clear();
     const auto done = qScopeGuard([&] { automaticTick_ = false; });
-    // As a press would, also while the button is disabled.
-    BitBtn4Click();
+    if (!abfTrayIcon1->isAway()) {
+        // As a press would, also while the button is disabled.
+        BitBtn4Click();
+        return;
+    }
+    // Behind hidden windows the player is playing: no box may open over the
+    // game, take its keyboard and hold every later tick until it is
+    // answered. The player hears of it in a line that takes nothing away,
+    // and reads the whole report when the windows come back.
+    vistrel::ui::HeldMessages held;
+    {
+        const vistrel::ui::HoldMessages holding(held);
+        BitBtn4Click();
+    }
+    const QString line = !tickSummary_.isEmpty() ? tickSummary_
+                         : held.boxes().empty()  ? QStringLiteral("nothing to export")
+                                                 : held.boxes().front().title;
+    abfTrayIcon1->showLastExport(QTime::currentTime().toString(QStringLiteral("HH:mm")) + QStringLiteral(": ") + line);
+    if (held.boxes().empty())
+        return;
+    heldReports_.insert(heldReports_.end(), held.boxes().begin(), held.boxes().end());
+    vistrel::ui::desktopNotifier().notify(line);
+}
+
+void TForm1::showHeldReports()
+{
+    // Taken first: a box's own event loop may bring another restore.
+    std::vector<vistrel::ui::HeldMessages::Box> reports;
+    reports.swap(heldReports_);
+    // One box per kind of report, however many ticks had something to say.
+    while (!reports.empty()) {
+        const vistrel::ui::HeldMessages::Box first = reports.front();
+        QStringList texts;
+        std::size_t more = 0;
+        for (auto it = reports.begin(); it != reports.end();) {
+            if (it->title != first.title) {
+                ++it;
+                continue;
+            }
+            constexpr qsizetype kTextsShown = 3;
+            if (texts.size() < kTextsShown)
+                texts.append(it->text.trimmed());
+            else
+                ++more;
+            it = reports.erase(it);
+        }
+        QString text = texts.join(QStringLiteral("\n\n"));
+        if (more > 0)
+            text += QStringLiteral("\n\nand %1 more such reports").arg(more);
+        vistrel::ui::messageService().show(first.title, text, first.icon, vistrel::ui::MessageButtons::Ok);
+    }
 }
 
 void TForm1::exportAll()
@@ -558,6 +630,10 @@ void TForm1::exportAll()
             return;
         }
         halfLifeDirectoryReported_ = false;
+        // A tick takes what is there now, not what the list held since the
+        // last one: a screenshot the game has closed goes at this tick.
+        if (automaticTick_ && list.hasDirectory())
+            list.reread();
         selectAll();
         // The marks are gone by now: this only reads the list again.
         if (exportSelected() && CheckBox2->isChecked())
@@ -565,9 +641,11 @@ void TForm1::exportAll()
     } catch (...) {
         if (list.hasDirectory() && !canList(list.directory()))
             reportHalfLifeDirectory(list.directory());
-        else
+        else {
+            tickSummary_ = QStringLiteral("export failed: the output folder may not exist any more");
             showExportError(
                 QStringLiteral("The files could not be exported! May be the Output-folder does not exist any more!"));
+        }
     }
     BitBtn4->setEnabled(true);
 }
@@ -678,6 +756,7 @@ void TForm1::BitBtn8Click()
 {
     guarded([&] {
         abfTrayIcon1->stopAutomaticExport();
+        Form5->automaticExportStopped();
         BitBtn8->setEnabled(false);
         BitBtn9->setEnabled(false);
         BitBtn1->setEnabled(true);
@@ -719,6 +798,9 @@ void TForm1::abfTrayIcon1DblClick()
         BitBtn9->setEnabled(true);
         abfTrayIcon1->broughtBack();
         Form8->hideForm();
+        // After the activation step, once the window is on the screen.
+        if (!heldReports_.empty())
+            vistrel::ui::Application::instance()->runLater([this] { guarded([&] { showHeldReports(); }); });
     });
 }
 

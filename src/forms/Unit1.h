@@ -14,6 +14,7 @@
 #include "forms/MainWindowTray.h"
 #include "core/SettingsText.h"
 #include "toolkit/Form.h"
+#include "toolkit/HeldMessages.h"
 #include "toolkit/OneInstance.h"
 #include "ui_Unit1.h"
 
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class TForm1 : public vistrel::ui::Form, public Ui::TForm1 {
     Q_OBJECT
@@ -44,6 +46,11 @@ public:
     // directory is not set or cannot be listed, the list is emptied and has
     // no directory, and the failure is thrown on.
     void setHalfLifeDirectory(const std::string& directory);
+
+    // A start straight into the tray: the displays and the list follow the
+    // settings as the activation step would make them, without its dialogs,
+    // so that the ticks export from the Half-Life directory.
+    void showSettingsHidden();
 
     // The automatic export's tick: Export all, telling the user of a
     // skipped screenshot by the rules for exports that repeat on their own.
@@ -122,9 +129,16 @@ private:
     // frame, and its tooltip holds it too.
     void setValueText(QLabel* label, const QString& text);
 
+    // The reports of ticks that ran behind hidden windows, shown when the
+    // windows come back.
+    void showHeldReports();
+
     // What the exports have told the user of skipped screenshots.
     vistrel::ExportReportMemory exportReports_;
     bool automaticTick_ = false;
+    // What the tick's export came to, in one line.
+    QString tickSummary_;
+    std::vector<vistrel::ui::HeldMessages::Box> heldReports_;
     bool halfLifeDirectoryReported_ = false;
 };
 

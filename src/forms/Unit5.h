@@ -18,6 +18,16 @@ public:
 
     void FormCreate() override;
 
+    // Activate's steps before the windows go: the delete box locked, the
+    // timer on at the field's interval, which the settings then remember,
+    // as they remember that the automatic export runs.
+    void startAutomaticExport();
+    // The settings remember that it no longer runs.
+    void automaticExportStopped();
+    // A start with --tray: the automatic export at the interval used last,
+    // and the windows straight into the tray.
+    void startInTray();
+
 public slots:
     void BitBtn1Click();
     void BitBtn2Click();
@@ -26,9 +36,13 @@ public slots:
     void Label14MouseUp();
     void FormMouseMove();
     void Timer1Timer();
+    // "Start with the session, in the tray": writes or removes the desktop's
+    // autostart entry, which starts the program with --tray.
+    void CheckBox1Click();
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool exportRunning_ = false;

@@ -40,6 +40,31 @@ TEST(ExportMessage, SaysWhyEachScreenshotWasSkippedInPlainWords)
         EXPECT_EQ(skipLine(c.skipped), c.line);
 }
 
+TEST(ExportMessage, OneLineSaysWhatABatchDidForANotification)
+{
+    ExportResult stopped = writing(2);
+    stopped.stop("Cannot create /out/x.jpg: No space left on device");
+    const std::vector<SkippedScreenshot> notBmp = {skip("a.bmp", SkipReason::NotBitmap),
+                                                   skip("cstrike/b.bmp", SkipReason::NotBitmap)};
+    const std::vector<SkippedScreenshot> mixed = {skip("a.bmp", SkipReason::NotBitmap),
+                                                  skip("b.bmp", SkipReason::CutShort)};
+    const struct {
+        ExportResult result;
+        std::vector<SkippedScreenshot> toReport;
+        const char* line;
+    } cases[] = {
+        {writing(0), {}, "nothing to export"},
+        {writing(1), {}, "1 JPEG file written"},
+        {writing(3), {}, "3 JPEG files written"},
+        {writing(3), {notBmp.front()}, "1 screenshot skipped: not a BMP picture"},
+        {writing(0), notBmp, "2 screenshots skipped: not a BMP picture"},
+        {writing(0), mixed, "2 screenshots skipped for several reasons"},
+        {stopped, notBmp, "export stopped: Cannot create /out/x.jpg: No space left on device"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(exportSummary(c.result, c.toReport), c.line);
+}
+
 TEST(ExportMessage, NothingToSayAfterABatchThatWorkedOrWhoseSkipsAreNotToBeReported)
 {
     EXPECT_FALSE(exportMessage(writing(3), {}).has_value());

@@ -42,4 +42,17 @@ TEST(ProgramInfo, FindsTheFirstRequestBeforeTheEndOfTheOptions)
     }
 }
 
+TEST(ProgramInfo, TrayRequestIsAnOptionNotAName)
+{
+    const auto trayIn = [](std::vector<const char*> args) {
+        args.insert(args.begin(), "program");
+        return vistrel::findTrayRequest(static_cast<int>(args.size()), args.data());
+    };
+    EXPECT_TRUE(trayIn({"--tray"}));
+    EXPECT_TRUE(trayIn({"-platform", "xcb", "--tray"}));
+    EXPECT_FALSE(trayIn({}));
+    EXPECT_FALSE(trayIn({"--", "--tray"}));
+    EXPECT_FALSE(trayIn({"--trays", "-tray"}));
+}
+
 } // namespace

@@ -520,3 +520,37 @@ TEST(ExecutablePath, NamesTheRunningProgram)
     EXPECT_EQ(fs::path(path).filename(), "vistrel_core_tests");
     EXPECT_TRUE(fs::path(path).is_absolute());
 }
+
+// Settings past the two folders are "Name=value" lines from line 2 on, so
+// that an older copy, which carries those lines along unread, keeps them.
+TEST(SettingsText, NamedValuesLiveAfterTheTwoFolderLines)
+{
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"/out\r\n/hl", "/out\r\n/hl\r\nInterval=5"},
+        {"/out\r\n", "/out\r\n\r\nInterval=5"},
+        {"/out\r\n/hl\r\n", "/out\r\n/hl\r\nInterval=5"},
+        {"/out\r\n/hl\r\nOther=1\r\nInterval=2\r\nmore", "/out\r\n/hl\r\nOther=1\r\nInterval=5\r\nmore"},
+        // A folder line that looks like a setting is no setting.
+        {"Interval=1\r\nInterval=1", "Interval=1\r\nInterval=1\r\nInterval=5"},
+    };
+    for (const auto& c : cases) {
+        SettingsText settings;
+        settings.setText(c.before);
+        settings.setValue("Interval", "5");
+        EXPECT_EQ(settings.text(), c.after) << c.before;
+        EXPECT_EQ(settings.value("Interval"), "5") << c.before;
+        SettingsText original;
+        original.setText(c.before);
+        EXPECT_EQ(settings.line(0), original.line(0)) << c.before;
+        EXPECT_EQ(settings.line(1), original.line(1)) << c.before;
+    }
+    SettingsText settings;
+    settings.setText("/out\r\n/hl\r\nIntervals=3\r\nInterval=");
+    EXPECT_EQ(settings.value("Interval"), "");
+    EXPECT_EQ(settings.value("Missing"), std::nullopt);
+    EXPECT_THROW(settings.setValue("Interval", "1\n2"), vistrel::Error);
+    EXPECT_EQ(settings.text(), "/out\r\n/hl\r\nIntervals=3\r\nInterval=");
+}

@@ -436,9 +436,11 @@ private slots:
             QAccessibleInterface* link = accessible(Form5->Label14);
             QCOMPARE(link->role(), QAccessible::Link);
             QCOMPARE(link->text(QAccessible::Name), QStringLiteral("help-file"));
-            QCOMPARE(QApplication::focusWidget(), Form5->IntEdit1);
-            const QList<QWidget*> order = tabOrder(Form5, 4);
-            QCOMPARE(order, (QList<QWidget*>{Form5->IntEdit1, Form5->BitBtn1, Form5->BitBtn2, Form5->Label14}));
+            // A busy machine hands the dialog its focus late.
+            QTRY_COMPARE(QApplication::focusWidget(), Form5->IntEdit1);
+            const QList<QWidget*> order = tabOrder(Form5, 5);
+            QCOMPARE(order, (QList<QWidget*>{Form5->IntEdit1, Form5->CheckBox1, Form5->BitBtn1, Form5->BitBtn2,
+                                             Form5->Label14}));
             QCOMPARE(QApplication::focusWidget(), Form5->IntEdit1);
             pressEsc(QApplication::activeModalWidget());
         });

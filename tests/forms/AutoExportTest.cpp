@@ -16,6 +16,7 @@
 #include "forms/Unit8.h"
 #include "forms/Unit9.h"
 #include "toolkit/Application.h"
+#include "toolkit/FakeDesktopNotifier.h"
 #include "toolkit/FakeMessageService.h"
 #include "toolkit/FakeTrayIcon.h"
 
@@ -25,6 +26,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
@@ -83,6 +85,8 @@ private slots:
     {
         setMessageService(&messages_);
         messages_.clear();
+        setDesktopNotifier(&notifier_);
+        notifier_.lines.clear();
         // A hook of an earlier test would reach into its finished frame.
         messages_.setWhileOpen({});
         dir_ = std::make_unique<QTemporaryDir>();
@@ -103,6 +107,7 @@ private slots:
         setTrayIconFactory({});
         dir_.reset();
         setMessageService(nullptr);
+        setDesktopNotifier(nullptr);
     }
 
     void dialogLayout()
@@ -133,6 +138,7 @@ private slots:
         QVERIFY(Form5->IntEdit1->isReadOnly());
         QCOMPARE(Form5->IntEdit1->text(), QStringLiteral("2"));
         QVERIFY(Form5->BitBtn1->isDefault());
+        QCOMPARE(Form5->CheckBox1->text(), QStringLiteral("Start with the session, in the tray"));
         QVERIFY(!Form5->Timer1->isActive());
         QCOMPARE(tray_->hint(), QStringLiteral("- I Vistrel I - Automatic export"));
         QCOMPARE(tray_->icon().actualSize(QSize(32, 32)), QSize(32, 32));
@@ -584,7 +590,6 @@ private slots:
         // Hidden, the gauge does not paint: the click is posted before the
         // tick, and reaches the program at the batch's first pump.
         writeShots();
-        Form5->Timer1Timer(); // reads them into the list
         bool clickedInBatch = false;
         QMetaObject::invokeMethod(
             Form1,
@@ -679,16 +684,13 @@ private slots:
         QSignalSpy ticks(Form5->Timer1, &QTimer::timeout);
         QTRY_VERIFY(ticks.count() >= 2);
 
-        // A screenshot written after a tick's re-read: the next tick only
-        // reads it into the list, the one after exports and deletes it. The
-        // ticks are run by hand from here so that none comes in between.
+        // A screenshot written after a tick's re-read goes at the very next
+        // tick: each tick reads the folder before it exports. The ticks are
+        // run by hand from here so that none comes in between.
         Form5->Timer1->setInterval(3600000);
         const QString second = dir_->filePath(QStringLiteral("hl/crossfire0002.bmp"));
         writeScreenshot(QStringLiteral("crossfire0002.bmp"));
-        Form5->Timer1Timer();
-        QVERIFY(QFile::exists(second));
-        QCOMPARE(Form1->FileListBox1->files().count(), 1);
-        QCOMPARE(QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), 1);
+        QCOMPARE(Form1->FileListBox1->files().count(), 0);
         Form5->Timer1Timer();
         QVERIFY(!QFile::exists(second));
         const QStringList both = QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name);
@@ -698,6 +700,10 @@ private slots:
 
         QVERIFY(Form5->Timer1->isActive());
         QVERIFY(messages_.calls().empty());
+        QVERIFY(notifier_.lines.empty());
+        QVERIFY2(tray_->hint().startsWith(QStringLiteral("- I Vistrel I - Automatic export\nLast export ")),
+                 qPrintable(tray_->hint()));
+        QVERIFY2(tray_->hint().endsWith(QStringLiteral(": 1 JPEG file written")), qPrintable(tray_->hint()));
         verifyInTray(true);
 
         // Back in view, the window shows the emptied list's buttons at once,
@@ -719,8 +725,8 @@ private slots:
         activate(1);
         Form5->Timer1->setInterval(20);
 
-        // Written after the list was read: a tick's reading takes it, and the
-        // tick after that exports and deletes it.
+        // Written after the list was read: the next tick reads it and
+        // exports and deletes it.
         writeScreenshot(QStringLiteral("valve/c1a00035.bmp"));
         QTRY_VERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hl/valve/c1a00035.bmp"))));
         const QStringList written = QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files);
@@ -787,6 +793,10 @@ private slots:
     {
         writeScreenshot(QStringLiteral("crossfire0001.bmp"));
         start(true);
+        // Ticks with the windows in view: the player is looking.
+        activate(1);
+        tray_->click();
+        verifyActiveInView();
         QVERIFY(QDir(dir_->filePath(QStringLiteral("out"))).removeRecursively());
 
         // The first failure box stays open for many intervals, and a tick is
@@ -808,7 +818,6 @@ private slots:
             firstOpen = false;
         });
 
-        activate(1);
         Form5->Timer1->setInterval(20);
         QTRY_VERIFY(boxes >= 3);
         QCOMPARE(nested, 0);
@@ -817,9 +826,89 @@ private slots:
             QVERIFY2(box.text.startsWith(QStringLiteral("The Screenshot(s) could not be exported! Cannot create ")),
                      qPrintable(box.text));
         }
-        QVERIFY(Form5->Timer1->isActive());
+        Form5->Timer1->stop();
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("hl/crossfire0001.bmp"))));
-        verifyInTray(true);
+        QVERIFY(notifier_.lines.empty());
+    }
+
+    // Behind hidden windows, in the tray or minimised without one, a tick
+    // that has something to report opens no box: the player, in the game,
+    // gets one line as a notification and in the icon's tooltip, the next
+    // ticks go on, and the whole report waits for the windows to come back.
+    void aTickBehindHiddenWindowsOpensNoBoxAndReportsOnRestore_data()
+    {
+        QTest::addColumn<bool>("withTray");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
+    }
+    void aTickBehindHiddenWindowsOpensNoBoxAndReportsOnRestore()
+    {
+        QFETCH(bool, withTray);
+        const auto write = [&](const QString& name, const std::string& bytes) {
+            vistrel::test::writeFile(QFile::encodeName(dir_->filePath(QStringLiteral("hl/") + name)).toStdString(),
+                                     bytes);
+        };
+        write(QStringLiteral("notes.bmp"), "just some text\n");
+        write(QStringLiteral("readme.bmp"), "more text\n");
+        start(withTray);
+        activate(1);
+        verifyInTray(withTray);
+        const QWidget* focusBefore = QApplication::focusWidget();
+
+        Form5->Timer1Timer();
+        QVERIFY(messages_.calls().empty());
+        QCOMPARE(notifier_.lines, QStringList({"2 screenshots skipped: not a BMP picture"}));
+        if (withTray)
+            QVERIFY2(tray_->hint().endsWith(QStringLiteral(": 2 screenshots skipped: not a BMP picture")),
+                     qPrintable(tray_->hint()));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(QApplication::focusWidget(), focusBefore);
+        verifyInTray(withTray);
+
+        // The next tick runs as usual: it takes a new screenshot, and says
+        // nothing more of the two it has reported.
+        writeScreenshot(QStringLiteral("crossfire0001.bmp"));
+        Form5->Timer1Timer();
+        QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hl/crossfire0001.bmp"))));
+        QCOMPARE(notifier_.lines.size(), 1);
+        // The output folder goes: a second kind of report.
+        writeScreenshot(QStringLiteral("crossfire0002.bmp"));
+        QVERIFY(QDir(dir_->filePath(QStringLiteral("out"))).removeRecursively());
+        Form5->Timer1Timer();
+        QCOMPARE(notifier_.lines.size(), 2);
+        QVERIFY2(notifier_.lines.back().startsWith(QStringLiteral("export stopped: Cannot create ")),
+                 qPrintable(notifier_.lines.back()));
+        QVERIFY(messages_.calls().empty());
+        QVERIFY(Form5->Timer1->isActive());
+
+        // Back in view: each report once, after the window is there.
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("out")));
+        if (withTray)
+            tray_->click();
+        else
+            Form1->showNormal();
+        QTRY_COMPARE(messages_.calls().size(), size_t(2));
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(messages_.calls()[0].title, QStringLiteral("Error (Screenshot skipped)"));
+        QCOMPARE(messages_.calls()[0].text,
+                 QStringLiteral("These Screenshot(s) could not be exported and were left as they are:\n"
+                                "readme.bmp: not a BMP picture\n"
+                                "notes.bmp: not a BMP picture\n"
+                                "\n"
+                                "0 JPEG files were written."));
+        QCOMPARE(messages_.calls()[1].title, QStringLiteral("Error (Invalid Output-Directory)"));
+        QCOMPARE(messages_.calls()[1].icon, MessageIcon::Error);
+
+        // Shown once: going away and back again shows nothing more.
+        Form1->BitBtn9Click();
+        if (withTray)
+            tray_->click();
+        else
+            Form1->showNormal();
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(Form1->isVisible() && !Form1->isMinimized());
+        QCoreApplication::processEvents();
+        QCOMPARE(messages_.calls().size(), size_t(2));
     }
 
     // Ticks meet a screenshot the game is writing, one it left cut short and
@@ -840,6 +929,8 @@ private slots:
         writeScreenshot(QStringLiteral("stopwatch0001.bmp"));
         start(true);
         activate(1);
+        // In view, where a tick's report opens its box at once.
+        tray_->click();
 
         Form5->Timer1Timer();
         QCOMPARE(messages_.calls().size(), size_t(1));
@@ -879,7 +970,115 @@ private slots:
         QVERIFY(Form5->Timer1->isActive());
     }
 
+    // The interval and whether the automatic export runs outlive the program,
+    // in lines after the two folders that older copies carry along unread.
+    // A start with --tray goes straight into the tray with it running; a
+    // plain start finds it as it was left.
+    void theAutomaticExportIsRememberedAndATrayStartResumesIt()
+    {
+        writeScreenshot(QStringLiteral("crossfire0001.bmp"));
+        start(true);
+        activate(5);
+        Form1->BitBtn2Click();
+        app_.reset();
+        const QByteArray folders = QFile::encodeName(dir_->filePath(QStringLiteral("out")) + QStringLiteral("\r\n")
+                                                     + dir_->filePath(QStringLiteral("hl")));
+        QCOMPARE(readSettings(), folders + "\r\nAutomaticExportMinutes=5\r\nAutomaticExport=on");
+
+        // --tray: no splash, no window, the timer at 5 minutes, and the list
+        // on the Half-Life directory for the ticks.
+        tray_ = nullptr;
+        app_ = std::make_unique<Application>();
+        createAllForms(*app_);
+        startInTray(*app_);
+        QVERIFY(!app_->showMainForm());
+        QVERIFY(!Form8->Timer1->isActive());
+        verifyInTray(true);
+        QVERIFY(Form5->Timer1->isActive());
+        QCOMPARE(Form5->Timer1->interval(), 5 * 60000);
+        QVERIFY(Form1->CheckBox2->isChecked());
+        QVERIFY(!Form1->BitBtn1->isEnabled());
+        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        Form5->Timer1Timer();
+        QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hl/crossfire0001.bmp"))));
+        QVERIFY(messages_.calls().empty());
+
+        // Stopped from the tray's menu and ended: remembered as off.
+        tray_->menu()->actions().at(1)->trigger();
+        QTRY_VERIFY(!Form5->Timer1->isActive());
+        Form1->BitBtn2Click();
+        app_.reset();
+        QCOMPARE(readSettings(), folders + "\r\nAutomaticExportMinutes=5\r\nAutomaticExport=off");
+
+        // A plain start: idle in view, the interval field at 5.
+        start(true);
+        QVERIFY(!Form5->Timer1->isActive());
+        QCOMPARE(Form5->IntEdit1->text(), QStringLiteral("5"));
+        QVERIFY(Form1->BitBtn1->isEnabled());
+        QVERIFY(!Form1->BitBtn8->isEnabled());
+        app_.reset();
+
+        // Left running: it runs on, in view, with its stop button.
+        QFile settings(settingsPath_);
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(folders + "\r\nAutomaticExportMinutes=61\r\nAutomaticExport=on");
+        settings.close();
+        start(true);
+        verifyActiveInView();
+        // 61 minutes is no interval: the start value stands.
+        QCOMPARE(Form5->Timer1->interval(), 2 * 60000);
+    }
+
+    // The tick box writes the desktop's autostart entry, which starts this
+    // very program with --tray, and removes it again.
+    void theSessionStartBoxWritesAndRemovesTheAutostartEntry()
+    {
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            if (before.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", before);
+        });
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->filePath(QStringLiteral("config"))));
+        const QString entry =
+            dir_->filePath(QStringLiteral("config/autostart/%1.desktop")).arg(QGuiApplication::desktopFileName().isEmpty()
+                                                                                   ? QStringLiteral("org.vistrel.Vistrel")
+                                                                                   : QGuiApplication::desktopFileName());
+        start(true);
+        const auto clickTheBox = [] {
+            whenModalOpens([](QWidget* modal) {
+                if (modal != Form5)
+                    return;
+                QTest::mouseClick(Form5->CheckBox1, Qt::LeftButton);
+                Form5->BitBtn2->click();
+            });
+            Form1->AutomaticExport1Click();
+        };
+        clickTheBox();
+        QVERIFY(Form5->CheckBox1->isChecked());
+        QFile file(entry);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(entry));
+        const QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        QVERIFY2(text.contains(QStringLiteral("\nExec=\"") + QCoreApplication::applicationFilePath()
+                               + QStringLiteral("\" --tray\n")),
+                 qPrintable(text));
+        // "Back" leaves the automatic export as it was.
+        QVERIFY(!Form5->Timer1->isActive());
+
+        clickTheBox();
+        QVERIFY(!Form5->CheckBox1->isChecked());
+        QVERIFY(!QFile::exists(entry));
+    }
+
 private:
+    QByteArray readSettings() const
+    {
+        QFile file(settingsPath_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     void writeScreenshot(const QString& name)
     {
         vistrel::test::writeFile(QFile::encodeName(dir_->filePath(QStringLiteral("hl/") + name)).toStdString(),
@@ -960,6 +1159,7 @@ private:
     }
 
     FakeMessageService messages_;
+    FakeDesktopNotifier notifier_;
     std::unique_ptr<QTemporaryDir> dir_;
     QString settingsPath_;
     std::unique_ptr<Application> app_;

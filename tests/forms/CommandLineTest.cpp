@@ -39,7 +39,9 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("out");
         const QString version = QStringLiteral("Vistrel " VISTREL_VERSION "\n");
-        const QString usage = QStringLiteral("usage: Vistrel [--help | --version]\n"
+        const QString usage = QStringLiteral("usage: Vistrel [--tray | --help | --version]\n"
+                                             "  --tray     start in the notification area with the automatic export\n"
+                                             "             running at the interval used last\n"
                                              "To export from a terminal, see vistrel-export --help.\n");
         QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << version;
         QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << usage;
