@@ -4,6 +4,7 @@
 #include "core/DateTime.h"
 #include "core/EncodePipeline.h"
 #include "core/Errors.h"
+#include "core/ExportMessage.h"
 #include "core/FileList.h"
 #include "core/FileMoves.h"
 #include "core/JpegDecoder.h"
@@ -431,7 +432,8 @@ TEST(ConvertSelected, OutputFailureStopsTheBatchNamesItsCauseAndLeavesNothingToD
 
 // Five screenshots, one of them bad: first, in the middle or last. The bad
 // one is skipped whatever its fault; the others are exported, counted and
-// left marked for deletion as if it were not there.
+// left marked for deletion as if it were not there. One gone since the
+// listing is not skipped: nobody needs to hear of it.
 TEST(ConvertSelected, AScreenshotThatCannotBeReadIsSkippedAndTheBatchGoesOn)
 {
     const std::string good = flatBmp(4, 4);
@@ -440,7 +442,7 @@ TEST(ConvertSelected, AScreenshotThatCannotBeReadIsSkippedAndTheBatchGoesOn)
     struct Kind {
         const char* what;
         std::function<void(Scene&, const std::string& name)> make; // after the listing
-        SkipReason reason;
+        std::optional<SkipReason> reason; // nullopt: gone
     };
     const auto write = [](std::string bytes) {
         return [bytes](Scene& s, const std::string& name) { s.shot(name, bytes); };
@@ -456,7 +458,7 @@ TEST(ConvertSelected, AScreenshotThatCannotBeReadIsSkippedAndTheBatchGoesOn)
          [&](Scene& s, const std::string& name) { s.shot(name, good, utc(1979, 12, 31, 12, 0, 0)); },
          SkipReason::BadDate},
         {"gone since the listing", [](Scene& s, const std::string& name) { fs::remove(s.shots / name); },
-         SkipReason::Gone},
+         std::nullopt},
     };
     const std::vector<std::string> names = {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"};
     for (const Kind& kind : kinds) {
@@ -471,11 +473,19 @@ TEST(ConvertSelected, AScreenshotThatCannotBeReadIsSkippedAndTheBatchGoesOn)
 
             const ExportResult result = s.convert();
             EXPECT_FALSE(result.stopped()) << result.failure;
-            ASSERT_EQ(result.skipped.size(), 1u);
-            EXPECT_EQ(result.skipped[0].entry, bad);
-            EXPECT_EQ(result.skipped[0].path, (s.shots / bad).string());
-            EXPECT_EQ(result.skipped[0].reason, kind.reason);
-            EXPECT_EQ(result.skipped[0].stamp.has_value(), kind.reason != SkipReason::Gone);
+            if (kind.reason) {
+                ASSERT_EQ(result.skipped.size(), 1u);
+                EXPECT_EQ(result.skipped[0].entry, bad);
+                EXPECT_EQ(result.skipped[0].path, (s.shots / bad).string());
+                EXPECT_EQ(result.skipped[0].reason, *kind.reason);
+                EXPECT_TRUE(result.skipped[0].stamp.has_value());
+                EXPECT_TRUE(result.gone.empty());
+            } else {
+                EXPECT_TRUE(result.skipped.empty());
+                EXPECT_EQ(result.gone, std::vector<std::string>{(s.shots / bad).string()});
+                EXPECT_FALSE(exportMessage(result, result.skipped).has_value());
+            }
+            EXPECT_EQ(s.marked().size(), 4u);
 
             std::vector<std::string> expectedOut;
             for (const std::string& name : names) {
@@ -489,7 +499,7 @@ TEST(ConvertSelected, AScreenshotThatCannotBeReadIsSkippedAndTheBatchGoesOn)
             EXPECT_EQ(std::count(s.recorder.events.begin(), s.recorder.events.end(), "add 1"), 5);
 
             DeleteSelectedFiles(s.list);
-            if (kind.reason == SkipReason::Gone) {
+            if (!kind.reason) {
                 EXPECT_TRUE(s.entries().empty());
             } else {
                 EXPECT_EQ(s.entries(), std::vector<std::string>{bad});
@@ -587,20 +597,21 @@ TEST(ConvertSelected, FoldersChangingDuringTheBatch)
         const char* what;
         bool beforeTheBatch; // else when s02's JPEG is reported
         std::function<void(Scene&)> change;
-        std::optional<SkipReason> s01Skipped; // else the batch stops at s01
+        std::optional<SkipReason> s01Skipped; // else the batch stops at s01, or s01 is gone
         bool s01Left;
+        bool stops = false;
     };
     const Case cases[] = {
         {"s01 vanishes after the listing", true, [](Scene& s) { fs::remove(s.shots / "s01.bmp"); },
-         SkipReason::Gone, false},
+         std::nullopt, false},
         {"s01 is cut short after the listing", true, [](Scene& s) { fs::resize_file(s.shots / "s01.bmp", 100); },
          SkipReason::CutShort, true},
         {"s01 vanishes during the batch", false, [](Scene& s) { fs::remove(s.shots / "s01.bmp"); },
-         SkipReason::Gone, false},
+         std::nullopt, false},
         {"s01 is cut short during the batch", false, [](Scene& s) { fs::resize_file(s.shots / "s01.bmp", 100); },
          SkipReason::CutShort, true},
         {"the output folder is removed during the batch", false, [](Scene& s) { fs::remove_all(s.out); },
-         std::nullopt, true},
+         std::nullopt, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -625,10 +636,15 @@ TEST(ConvertSelected, FoldersChangingDuringTheBatch)
                 EXPECT_EQ(readAll(s.shots / shotName(i)), flatBmp(8, 8)) << shotName(i);
             }
         }
-        if (c.s01Skipped) {
+        if (!c.stops) {
             EXPECT_FALSE(result.stopped());
-            ASSERT_EQ(result.skipped.size(), 1u);
-            EXPECT_EQ(result.skipped[0].reason, *c.s01Skipped);
+            if (c.s01Skipped) {
+                ASSERT_EQ(result.skipped.size(), 1u);
+                EXPECT_EQ(result.skipped[0].reason, *c.s01Skipped);
+            } else {
+                EXPECT_TRUE(result.skipped.empty());
+                EXPECT_EQ(result.gone, std::vector<std::string>{(s.shots / "s01.bmp").string()});
+            }
             EXPECT_EQ(result.written.size(), static_cast<std::size_t>(kShots - 1));
             EXPECT_EQ(s.outNames().size(), static_cast<std::size_t>(kShots - 1));
             EXPECT_EQ(s.marked().size(), static_cast<std::size_t>(kShots - 1));
