@@ -1275,6 +1275,125 @@ TEST(DeleteExportedScreenshots, DeletesOnlyTheVersionThatWasExported)
 
 // A deletion killed between moving a screenshot aside and deleting it leaves
 // it under a hidden name; the next deletion in that folder gives it back.
+// Whether the kernel grants read leases on files in `dir` (local file
+// systems do; FUSE and network ones do not).
+bool grantsLeases(const fs::path& dir)
+{
+    const std::string probe = (dir / "lease-probe").string();
+    vistrel::test::writeFile(probe, "x");
+    const int fd = ::open(probe.c_str(), O_RDONLY);
+    const bool granted = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (granted)
+        (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+    if (fd >= 0)
+        ::close(fd);
+    fs::remove(probe);
+    return granted;
+}
+
+// Changes that the file's stamp cannot show: a file system that keeps times
+// to the second or two (FAT, exFAT) lets a rewrite at the same size keep
+// device, inode, size and time, here put back by hand; a writer that opened
+// the screenshot before it was moved aside can write into it after any
+// check. Either way the screenshot stays, and only the version exported is
+// ever deleted.
+TEST(DeleteExportedScreenshots, KeepsAChangeTheStampCannotShow)
+{
+    const std::string exported = flatBmp(4, 4, 50);
+    const std::string newer = flatBmp(4, 4, 150);
+    ASSERT_EQ(exported.size(), newer.size());
+    struct Case {
+        const char* what;
+        bool needsLeases;
+        std::function<void(const std::string& path, int& fd)> act;
+        std::string after; // shot.bmp afterwards, "" when deleted
+    };
+    const auto rewriteInPlace = [&](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, newer.data(), newer.size(), 0), static_cast<ssize_t>(newer.size()));
+        ::close(fd);
+        Scene::setMtime(path, kShotTime, 0);
+    };
+    const Case cases[] = {
+        {"unchanged", false, nullptr, ""},
+        {"rewritten at the same size, its time put back", false,
+         [&](const std::string& path, int&) { rewriteInPlace(path); }, newer},
+        {"the same, once it is aside", false,
+         [&](const std::string&, int&) {
+             afterSetAside = [&](const std::string& p) {
+                 for (const auto& e : fs::directory_iterator(fs::path(p).parent_path())) {
+                     if (e.path().filename().string().starts_with(".vistrel-"))
+                         rewriteInPlace(e.path().string());
+                 }
+             };
+         },
+         newer},
+        {"held open for writing across the deletion", true,
+         [&](const std::string& path, int& fd) { fd = ::open(path.c_str(), O_WRONLY); }, exported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        if (c.needsLeases && !grantsLeases(s.shots)) {
+            std::printf("skipped \"%s\": %s grants no read leases\n", c.what, s.shots.c_str());
+            continue;
+        }
+        s.shot("shot.bmp", exported);
+        s.listAll();
+        const ExportResult result = s.convert();
+        ASSERT_EQ(result.written.size(), 1u);
+        const std::string path = (s.shots / "shot.bmp").string();
+        int fd = -1;
+        if (c.act)
+            c.act(path, fd);
+        DeleteExportedScreenshots(s.list, result);
+        afterSetAside = nullptr;
+        if (fd >= 0)
+            ::close(fd);
+        if (c.after.empty()) {
+            EXPECT_FALSE(fs::exists(path));
+        } else {
+            EXPECT_EQ(readAll(path), c.after);
+        }
+        EXPECT_EQ(s.entries(), c.after.empty() ? std::vector<std::string>{} : std::vector<std::string>{"shot.bmp"});
+        EXPECT_TRUE(near(greyOf(result.written[0]), 50));
+    }
+}
+
+// A JPEG file of another user at the name holding the very same picture is
+// not taken as this screenshot's: that user may remove it once the
+// screenshot is gone. The export writes its own under " (2)".
+TEST(ConvertSelected, AnotherUsersCopyOfThePictureIsNotTakenAsOurs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    Scene s;
+    s.shot("shot.bmp", flatBmp(4, 4, 80));
+    s.listAll();
+    const ExportResult first = s.convert();
+    ASSERT_EQ(first.written.size(), 1u);
+    const std::string theirs = first.written[0];
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+
+    s.listAll();
+    const ExportResult second = s.convert();
+    ASSERT_EQ(second.written.size(), 1u);
+    const std::string ours = (s.out / ("shot" + kShotDate + " (2).jpg")).string();
+    EXPECT_EQ(second.written[0], ours);
+    struct stat st {};
+    ASSERT_EQ(::stat(ours.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(readAll(ours), readAll(theirs));
+
+    // Given back to us, the same file is ours again and nothing new is written.
+    ASSERT_EQ(::chown(theirs.c_str(), 0, 0), 0);
+    fs::remove(ours);
+    s.listAll();
+    EXPECT_EQ(s.convert().written, std::vector<std::string>{theirs});
+    EXPECT_EQ(s.outNames().size(), 1u);
+}
+
 TEST(DeleteExportedScreenshots, GivesBackWhatAKilledDeletionLeftAside)
 {
     Scene s;
