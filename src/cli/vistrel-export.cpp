@@ -73,9 +73,12 @@ constexpr const char* kHelp =
     "  --help             show this text\n"
     "  --version          show the name and version\n"
     "\n"
-    "Exit status: 0 when every screenshot was exported (with --every or --watch:\n"
-    "in the last export), 1 when one was skipped or an export failed, 2 for wrong\n"
-    "arguments.\n";
+    "A screenshot gone before its turn (deleted by hand or by another export) is\n"
+    "no error and is not reported.\n"
+    "\n"
+    "Exit status: 0 when every screenshot was exported or gone (with --every or\n"
+    "--watch: in the last export), 1 when one was skipped or an export failed, 2\n"
+    "for wrong arguments.\n";
 
 struct Options {
     bool deleteExported = false;

@@ -588,9 +588,16 @@ public:
     // Reads `n` stored rows from `first` on, counted from the file's first row.
     const std::uint8_t* readBand(std::size_t first, int n)
     {
-        readExactly(file.get(), raw.data(), rowSize * static_cast<std::size_t>(n),
-                    static_cast<off_t>(pixelOffset + first * rowSize), path);
+        read(raw.data(), rowSize * static_cast<std::size_t>(n), pixelOffset + first * rowSize);
         return raw.data();
+    }
+
+    // Every byte that goes into the picture comes through here, so that
+    // what was read can be told from a later version of the file.
+    void read(std::uint8_t* data, std::size_t size, std::size_t offset)
+    {
+        readExactly(file.get(), data, size, static_cast<off_t>(offset), path);
+        content.add(offset, data, size);
     }
 
     unsigned highestIndex(const std::uint8_t* stored, int n)
@@ -656,6 +663,7 @@ public:
         height_ = 0;
         next = 0;
         stamp = FileStamp{};
+        content.reset();
         shortTable = false;
         decoded.reset();
     }
@@ -664,6 +672,7 @@ public:
     FileDescriptor file;
     std::string path;
     FileStamp stamp;
+    ContentHasher content;
     int width_ = 0;
     int height_ = 0;
     int next = 0; // the next picture row handed out
@@ -726,13 +735,13 @@ void BmpReader::openRows(const std::string& path)
     std::size_t head = std::min(size, kProbeSize);
     if (file_.size() < head)
         file_.resize(head);
-    readExactly(r.file.get(), file_.data(), head, 0, path);
+    r.read(file_.data(), head, 0);
     if (head >= kFileHeaderSize && head < size) {
         const std::size_t offset = le32(file_.data() + 10);
         if (offset > head && offset <= size) {
             if (file_.size() < offset)
                 file_.resize(offset);
-            readExactly(r.file.get(), file_.data() + head, offset - head, static_cast<off_t>(head), path);
+            r.read(file_.data() + head, offset - head, head);
             head = offset;
         }
     }
@@ -742,7 +751,7 @@ void BmpReader::openRows(const std::string& path)
     if (l.compression == kRle8 || l.compression == kRle4) {
         if (file_.size() < size)
             file_.resize(size);
-        readExactly(r.file.get(), file_.data() + head, size - head, static_cast<off_t>(head), path);
+        r.read(file_.data() + head, size - head, head);
         decode(file_.data(), size, r.picture);
         r.decoded.emplace(r.picture);
         r.kind = Rows::Kind::Decoded;
@@ -824,6 +833,13 @@ bool BmpReader::unchangedSinceOpened() const
 {
     struct stat st {};
     return rows_ && rows_->file.isOpen() && ::fstat(rows_->file.get(), &st) == 0 && FileStamp::of(st) == rows_->stamp;
+}
+
+ContentDigest BmpReader::content()
+{
+    if (!rows_ || !rows_->file.isOpen())
+        return {};
+    return rows_->content.finish(rows_->file.get(), static_cast<std::uint64_t>(rows_->stamp.size));
 }
 
 const FileStamp& BmpReader::opened() const

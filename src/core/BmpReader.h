@@ -21,6 +21,7 @@
 //   the other side, so the size shows as e.g. "0 x 480".
 #pragma once
 
+#include "core/ContentDigest.h"
 #include "core/FileStamp.h"
 #include "core/Picture.h"
 #include "core/RowSource.h"
@@ -79,6 +80,9 @@ public:
     // Whether the open file is still as it was when opened: a file written
     // to while its rows were read may have given rows of two versions.
     bool unchangedSinceOpened() const;
+    // What the open file's bytes were as they were read, the few bytes no
+    // row needed read now; empty when that fails.
+    ContentDigest content();
     void close();
 
 private:

@@ -151,6 +151,7 @@ void EncodePipeline::work()
                 result.shot = reader->opened();
                 const std::vector<std::uint8_t>& bytes = encoder->encode(rows);
                 result.jpeg.assign(bytes.begin(), bytes.end());
+                result.content = reader->content();
                 result.done = true;
             } catch (...) {
                 result = Encoded{};

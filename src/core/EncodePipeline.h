@@ -11,6 +11,7 @@
 // happens at the caller's moment and in its order.
 #pragma once
 
+#include "core/ContentDigest.h"
 #include "core/FileStamp.h"
 
 #include <condition_variable>
@@ -48,6 +49,8 @@ public:
         bool done = false;
         // The screenshot as the worker found it when it opened the file.
         FileStamp shot;
+        // What the worker read of it.
+        ContentDigest content;
         // The complete JPEG stream; empty for a picture without pixels.
         std::vector<std::uint8_t> jpeg;
     };

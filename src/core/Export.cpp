@@ -128,8 +128,10 @@ struct ReadyShot {
     std::string source;
     std::string jpegBase; // the JPEG file's path without ".jpg"
     FileStamp shot;
+    ContentDigest content;
     const std::vector<std::uint8_t>* bytes = nullptr;
     std::optional<SkippedScreenshot> skip;
+    bool gone = false; // no file under its name any more
 };
 
 SkipReason skipReasonOf(InvalidBitmapError::Cause cause)
@@ -139,10 +141,9 @@ SkipReason skipReasonOf(InvalidBitmapError::Cause cause)
         return SkipReason::CutShort;
     case InvalidBitmapError::Cause::NotBitmap:
         return SkipReason::NotBitmap;
-    case InvalidBitmapError::Cause::Gone:
-        return SkipReason::Gone;
     case InvalidBitmapError::Cause::Unreadable:
         return SkipReason::Unreadable;
+    case InvalidBitmapError::Cause::Gone: // no skip: encode() tells it apart first
     case InvalidBitmapError::Cause::Damaged:
         break;
     }
@@ -212,15 +213,22 @@ public:
             if (useAhead) {
                 aheadJpeg_ = std::move(ahead.jpeg);
                 e.bytes = &aheadJpeg_;
+                e.content = std::move(ahead.content);
             } else {
                 // A screenshot cut shorter while its rows are read fails here;
                 // one written to meanwhile may have given rows of two pictures.
                 e.bytes = &encoder_.encode(*rows);
                 if (!reader_.unchangedSinceOpened())
                     return skip(SkipReason::Changing);
+                e.content = reader_.content();
             }
             reader_.close();
         } catch (const InvalidBitmapError& err) {
+            if (err.cause() == InvalidBitmapError::Cause::Gone) {
+                reader_.close();
+                e.gone = true;
+                return e;
+            }
             return skip(skipReasonOf(err.cause()), err.systemReason());
         } catch (const DateConversionError&) {
             return skip(SkipReason::BadDate);
@@ -255,6 +263,7 @@ public:
         p.exported.index = e.index;
         p.exported.source = e.source;
         p.exported.shot = e.shot;
+        p.exported.content = std::move(e.content);
         pending_.push_back(std::move(p));
         progress_.stillBusy();
         if (pending_.size() == kSyncGroup)
@@ -344,9 +353,9 @@ private:
     };
 
     // Gives the synced file of `p` its name: the name wanted, or when that
-    // holds another picture (or anything but a file or a link) the first
-    // free one of " (2)", " (3)" ... A name holding the very same picture is
-    // taken as it is. Names are looked at on disk, not remembered, so this
+    // holds another picture (or anything but a file or a link, or a link we
+    // may not replace) the first free one of " (2)", " (3)" ... A name
+    // holding the very same picture in a file of our own is taken as it is. Names are looked at on disk, not remembered, so this
     // holds against files written meanwhile, by this batch or anybody else,
     // and on file systems that fold case. Throws FileCreateError.
     void place(Pending& p)
@@ -372,8 +381,13 @@ private:
                 }
             } else if (S_ISLNK(st.st_mode)) {
                 // A link is nobody's picture; rename replaces the link itself.
-                if (::rename(p.temporary.c_str(), path.c_str()) != 0)
+                // In a sticky folder another user's link cannot be replaced:
+                // the name is taken like any other.
+                if (::rename(p.temporary.c_str(), path.c_str()) != 0) {
+                    if (errno == EPERM)
+                        continue;
                     throw FileCreateError("Cannot create " + path + ": " + reason());
+                }
             } else if (S_ISREG(st.st_mode) && holdsSamePicture(path, p)) {
                 (void)::unlink(p.temporary.c_str());
             } else {
@@ -386,14 +400,16 @@ private:
                               std::to_string(kMostNames) + ") is taken");
     }
 
-    // Whether the file at `path` holds exactly the bytes just written: then
-    // it is made durable and becomes the JPEG file of `p`.
+    // Whether the file at `path` holds exactly the bytes just written and
+    // belongs to us: then it is made durable and becomes the JPEG file of
+    // `p`. Another user's copy of the picture is not ours to rely on, since
+    // that user may remove it once the screenshot is deleted.
     bool holdsSamePicture(const std::string& path, Pending& p)
     {
         const FileDescriptor existing(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         struct stat st {};
         if (!existing.isOpen() || ::fstat(existing.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_size != p.exported.jpeg.size)
+            st.st_uid != ::geteuid() || st.st_size != p.exported.jpeg.size)
             return false;
         const FileDescriptor written(::open(p.temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
         if (!written.isOpen())
@@ -477,6 +493,11 @@ ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory,
                 const int i = order[turn];
                 progress.addProgress(1);
                 ReadyShot e = batch.encode(list, i, turn, locale, time);
+                if (e.gone) {
+                    list.mark(i, false);
+                    result.gone.push_back(std::move(e.source));
+                    continue;
+                }
                 if (e.skip) {
                     list.mark(i, false);
                     result.skipped.push_back(std::move(*e.skip));
@@ -529,7 +550,7 @@ void DeleteExportedScreenshots(FileList& list, const ExportResult& result)
             if (e.index < 0 || e.index >= list.count() || !list.isMarked(e.index) ||
                 list.filePath(e.index) != e.source)
                 continue;
-            (void)removeIfUnchanged(e.source, e.shot);
+            (void)removeIfUnchanged(e.source, e.shot, e.content);
             std::string folder = e.source.substr(0, e.source.rfind('/'));
             if (std::find(folders.begin(), folders.end(), folder) == folders.end())
                 folders.push_back(std::move(folder));

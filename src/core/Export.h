@@ -4,6 +4,7 @@
 // bar, or the terminal).
 #pragma once
 
+#include "core/ContentDigest.h"
 #include "core/DateLocale.h"
 #include "core/FileStamp.h"
 #include "core/TimeSource.h"
@@ -54,13 +55,13 @@ extern std::int32_t ExportCounter;
 std::string exportStatusText(std::int32_t count);
 
 // Why a screenshot was left out of a batch. Each is a fault of that one file:
-// the batch goes on with the others.
+// the batch goes on with the others. A screenshot deleted or moved before it
+// was read is none of these: see ExportResult::gone.
 enum class SkipReason {
     CutShort,  // shorter than its headers declare; the game may still be writing it
     Empty,     // no bytes at all; the game may just have created it
     NotBitmap, // does not start like a BMP file
     Damaged,   // a BMP file, but not one that can be read
-    Gone,      // deleted or moved since the list was read
     Unreadable, // cannot be opened or read; systemReason says why
     BadDate,   // its last-write time lies outside the years 1980 to 2107
     Changing,  // written to while it was read; the game may still be writing it
@@ -84,6 +85,8 @@ struct ExportedScreenshot {
     int index = -1; // in the list
     std::string source;
     FileStamp shot;
+    // What its bytes were as they were read for the JPEG.
+    ContentDigest content;
     std::string jpegPath;
     FileStamp jpeg;
 };
@@ -95,6 +98,10 @@ struct ExportResult {
     std::vector<ExportedScreenshot> exported;
     // The screenshots left out, in the order tried.
     std::vector<SkippedScreenshot> skipped;
+    // The screenshots listed but no longer there when their turn came
+    // (deleted or moved by the player, another export, the game): taken
+    // care of elsewhere, so neither skipped nor anything to report.
+    std::vector<std::string> gone;
     // Why the batch stopped, when it did: the output side (a JPEG that cannot
     // be created or written, the folder, the disk, a JPEG gone before the
     // batch ended) or the encoder, with the file and the system's reason.
@@ -119,11 +126,17 @@ private:
 //
 // A JPEG file of the same name that holds another picture is never
 // replaced: the new one gets " (2)", " (3)" ... instead. One that holds the
-// very same picture is kept and taken as this screenshot's.
+// very same picture is kept and taken as this screenshot's, if it belongs to
+// the user running the export (the effective user id); another user's is a
+// taken name. So is a link at the name that may not be replaced (another
+// user's, in a sticky folder).
 //
-// A screenshot that cannot be read (cut short, empty, not a bitmap, gone,
+// A screenshot that cannot be read (cut short, empty, not a bitmap,
 // unreadable, a date out of range) is skipped: no JPEG file is created for
-// it, it is not counted, it is unmarked, and the batch goes on. A failure of
+// it, it is not counted, it is unmarked, and the batch goes on. One that is
+// gone when its turn comes is unmarked and listed in `gone`, not skipped.
+// One that goes while it is read is exported from what was read, and then
+// unmarked like any screenshot no longer the file exported. A failure of
 // the output side stops the batch: the files written before it stay, the
 // failure is returned, and every mark is cleared, since a later screenshot
 // would have failed the same way and none of the batch should be deleted.
@@ -143,7 +156,9 @@ ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory,
                              StatusSink& status, const DateLocale& locale, const TimeSource& time);
 
 // Deletes the screenshots that an export left marked, each only if it is
-// still exactly the version that was exported (see removeIfUnchanged), and
+// still exactly the version that was exported, by its stamp and by the
+// content read for its JPEG, and, where the file system grants leases, not
+// open for writing (see removeIfUnchanged), and
 // only while every JPEG file of the export is still there as written:
 // otherwise nothing is deleted and StreamWriteError names the JPEG file.
 // After a stopped export nothing is deleted. Then reads the list again in

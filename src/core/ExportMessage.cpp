@@ -38,8 +38,6 @@ std::string skipReasonText(const SkippedScreenshot& skipped)
         return "not a BMP picture";
     case SkipReason::Damaged:
         return "damaged, or a kind of BMP picture that cannot be read";
-    case SkipReason::Gone:
-        return "gone: it was deleted or moved";
     case SkipReason::Unreadable:
         return "cannot be read: " + (skipped.systemReason.empty() ? std::string("unknown reason") : skipped.systemReason);
     case SkipReason::BadDate:

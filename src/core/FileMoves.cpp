@@ -1,5 +1,6 @@
 #include "core/FileMoves.h"
 
+#include "core/ContentDigest.h"
 #include "core/FileDescriptor.h"
 
 #include <cerrno>
@@ -191,7 +192,62 @@ std::string renameToFreeName(const std::string& from, const std::string& to)
     return {};
 }
 
-Removal removeIfUnchanged(const std::string& path, const FileStamp& expected)
+namespace {
+
+// A read lease on the file set aside while it is compared and deleted. The
+// kernel refuses one while any process has the file open for writing, and
+// while it is held, an open for writing waits for it: a writer that opened
+// the screenshot before it was moved aside can then no longer put a new
+// picture into a file that is about to go.
+//
+// The kernel tells a lease's holder that someone wants the file by a signal
+// (SIGIO, which would end this process) to the process that took it. The
+// signal is made one that is ignored unless handled, and then nobody is made
+// the owner, so no signal comes at all; whether someone waits is asked
+// before the unlink instead. It is only held for one comparison, and an
+// opener waits at most that long.
+class ReadLease {
+public:
+    enum class State {
+        Held,
+        Writer,    // someone has the file open for writing
+        Unavailable, // the file system, the kernel's settings or the file's owner allow none
+    };
+
+    explicit ReadLease(int fd) : fd_(fd)
+    {
+        (void)::fcntl(fd_, F_SETSIG, SIGURG);
+        if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
+            (void)::fcntl(fd_, F_SETOWN, 0);
+            state_ = State::Held;
+        } else if (errno == EAGAIN || errno == EBUSY) {
+            state_ = State::Writer;
+        } else {
+            // EINVAL (FUSE, NFS, leases switched off), EACCES (another user's
+            // file without CAP_LEASE), ENOLCK and the like.
+            state_ = State::Unavailable;
+        }
+    }
+    ~ReadLease()
+    {
+        if (state_ == State::Held)
+            (void)::fcntl(fd_, F_SETLEASE, F_UNLCK);
+    }
+    ReadLease(const ReadLease&) = delete;
+    ReadLease& operator=(const ReadLease&) = delete;
+
+    State state() const { return state_; }
+    // False once someone has asked to open the file for writing.
+    bool unbroken() const { return state_ != State::Held || ::fcntl(fd_, F_GETLEASE) == F_RDLCK; }
+
+private:
+    int fd_;
+    State state_ = State::Unavailable;
+};
+
+} // namespace
+
+Removal removeIfUnchanged(const std::string& path, const FileStamp& expected, const ContentDigest& content)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
@@ -205,17 +261,26 @@ Removal removeIfUnchanged(const std::string& path, const FileStamp& expected)
     if (const int error = renameNoReplace(path, aside); error != 0)
         return error == ENOENT ? Removal::Gone : Removal::Kept;
     // From here on the name is free for the game, and what lies aside can
-    // only change through a descriptor opened before the move.
-    bool same = false;
+    // only change through a descriptor opened before the move, which the
+    // lease shuts out where the file system grants one. Where none is
+    // granted, the content check still catches a new picture written
+    // before it, even one the file's stamp cannot show.
+    bool deleted = false;
     {
         const FileDescriptor fd(::open(aside.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        struct stat now {};
-        same = fd.isOpen() && ::fstat(fd.get(), &now) == 0 && FileStamp::of(now) == expected;
+        if (fd.isOpen()) {
+            const ReadLease lease(fd.get());
+            struct stat now {};
+            const bool same = lease.state() != ReadLease::State::Writer && ::fstat(fd.get(), &now) == 0 &&
+                              FileStamp::of(now) == expected && content.matches(fd.get());
+            deleted = same && lease.unbroken() && ::unlink(aside.c_str()) == 0;
+        }
     }
-    if (same && ::unlink(aside.c_str()) == 0)
+    if (deleted)
         return Removal::Deleted;
-    // Changed since its export, or it would not go: back where the list
-    // shows it, without replacing a screenshot the game wrote meanwhile.
+    // Changed since its export, held open for writing, or it would not go:
+    // back where the list shows it, without replacing a screenshot the game
+    // wrote meanwhile.
     if (renameToFreeName(aside, path).empty())
         return Removal::Kept; // still aside; the next deletion here gives it back
     return Removal::GivenBack;

@@ -13,6 +13,7 @@
 // given back.
 #pragma once
 
+#include "core/ContentDigest.h"
 #include "core/FileStamp.h"
 
 #include <string>
@@ -42,14 +43,18 @@ enum class Removal {
     Deleted,   // it was exactly the expected file, and is gone
     Gone,      // nothing of that name was there
     Kept,      // write-protected, or it could not be moved aside
-    GivenBack, // it had changed: it is back, under its name or a free one
+    GivenBack, // it had changed, or was open for writing: it is back, under its name or a free one
 };
 
 // Deletes the file at `path` only if it is exactly the one `expected`
-// describes (same file, size and last write), checked after it has been
-// moved aside, so no other version of it is ever deleted. A file whose
-// owner write bit is clear is kept: the player marked it to stay.
-Removal removeIfUnchanged(const std::string& path, const FileStamp& expected);
+// describes (same file, size and last write) and still holds the bytes
+// `content` was taken of, checked after it has been moved aside, so no other
+// version of it is ever deleted. Where the file system grants a read lease
+// (local ones do; FUSE and network file systems do not), the file is leased
+// from before the check to the deletion: one that some process holds open
+// for writing is given back, not deleted. A file whose owner write bit is
+// clear is kept: the player marked it to stay.
+Removal removeIfUnchanged(const std::string& path, const FileStamp& expected, const ContentDigest& content);
 
 // Gives back, under their own names or free ones, the files that
 // removeIfUnchanged left aside in `directory`: those of a process killed

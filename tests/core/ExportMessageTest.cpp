@@ -31,7 +31,6 @@ TEST(ExportMessage, SaysWhyEachScreenshotWasSkippedInPlainWords)
         {skip("b.bmp", SkipReason::Empty), "b.bmp: empty: it may still be being written"},
         {skip("c.bmp", SkipReason::NotBitmap), "c.bmp: not a BMP picture"},
         {skip("d.bmp", SkipReason::Damaged), "d.bmp: damaged, or a kind of BMP picture that cannot be read"},
-        {skip("cstrike/e.bmp", SkipReason::Gone), "cstrike/e.bmp: gone: it was deleted or moved"},
         {skip("f.bmp", SkipReason::Unreadable, "Permission denied"), "f.bmp: cannot be read: Permission denied"},
         {skip("g.bmp", SkipReason::BadDate), "g.bmp: its date lies outside the years 1980 to 2107"},
         {skip("h.bmp", SkipReason::Changing), "h.bmp: written to while it was read: it may still be being written"},

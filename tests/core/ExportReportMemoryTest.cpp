@@ -78,8 +78,9 @@ TEST(ExportReportMemory, OtherSkipsAreReportedAtOnceAndAgainOnlyWhenTheFileChang
     EXPECT_EQ(names(memory.reportRepeated(batch({text, old}))), Names{});
     const auto edited = skip("text.bmp", SkipReason::NotBitmap, stamp(25, 300));
     EXPECT_EQ(names(memory.reportRepeated(batch({edited, old}))), Names{"text.bmp"});
-    // Gone once is reported once; the list no longer holds it afterwards.
-    const auto gone = skip("gone.bmp", SkipReason::Gone, std::nullopt);
+    // One that could not even be looked at is reported once; the list no
+    // longer holds it afterwards.
+    const auto gone = skip("gone.bmp", SkipReason::Unreadable, std::nullopt);
     EXPECT_EQ(names(memory.reportRepeated(batch({gone, edited, old}))), Names{"gone.bmp"});
     EXPECT_EQ(names(memory.reportRepeated(batch({edited, old}))), Names{});
 }

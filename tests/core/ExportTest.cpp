@@ -4,6 +4,7 @@
 #include "core/DateTime.h"
 #include "core/EncodePipeline.h"
 #include "core/Errors.h"
+#include "core/ExportMessage.h"
 #include "core/FileList.h"
 #include "core/FileMoves.h"
 #include "core/JpegDecoder.h"
@@ -431,7 +432,8 @@ TEST(ConvertSelected, OutputFailureStopsTheBatchNamesItsCauseAndLeavesNothingToD
 
 // Five screenshots, one of them bad: first, in the middle or last. The bad
 // one is skipped whatever its fault; the others are exported, counted and
-// left marked for deletion as if it were not there.
+// left marked for deletion as if it were not there. One gone since the
+// listing is not skipped: nobody needs to hear of it.
 TEST(ConvertSelected, AScreenshotThatCannotBeReadIsSkippedAndTheBatchGoesOn)
 {
     const std::string good = flatBmp(4, 4);
@@ -440,7 +442,7 @@ TEST(ConvertSelected, AScreenshotThatCannotBeReadIsSkippedAndTheBatchGoesOn)
     struct Kind {
         const char* what;
         std::function<void(Scene&, const std::string& name)> make; // after the listing
-        SkipReason reason;
+        std::optional<SkipReason> reason; // nullopt: gone
     };
     const auto write = [](std::string bytes) {
         return [bytes](Scene& s, const std::string& name) { s.shot(name, bytes); };
@@ -456,7 +458,7 @@ TEST(ConvertSelected, AScreenshotThatCannotBeReadIsSkippedAndTheBatchGoesOn)
          [&](Scene& s, const std::string& name) { s.shot(name, good, utc(1979, 12, 31, 12, 0, 0)); },
          SkipReason::BadDate},
         {"gone since the listing", [](Scene& s, const std::string& name) { fs::remove(s.shots / name); },
-         SkipReason::Gone},
+         std::nullopt},
     };
     const std::vector<std::string> names = {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"};
     for (const Kind& kind : kinds) {
@@ -471,11 +473,19 @@ TEST(ConvertSelected, AScreenshotThatCannotBeReadIsSkippedAndTheBatchGoesOn)
 
             const ExportResult result = s.convert();
             EXPECT_FALSE(result.stopped()) << result.failure;
-            ASSERT_EQ(result.skipped.size(), 1u);
-            EXPECT_EQ(result.skipped[0].entry, bad);
-            EXPECT_EQ(result.skipped[0].path, (s.shots / bad).string());
-            EXPECT_EQ(result.skipped[0].reason, kind.reason);
-            EXPECT_EQ(result.skipped[0].stamp.has_value(), kind.reason != SkipReason::Gone);
+            if (kind.reason) {
+                ASSERT_EQ(result.skipped.size(), 1u);
+                EXPECT_EQ(result.skipped[0].entry, bad);
+                EXPECT_EQ(result.skipped[0].path, (s.shots / bad).string());
+                EXPECT_EQ(result.skipped[0].reason, *kind.reason);
+                EXPECT_TRUE(result.skipped[0].stamp.has_value());
+                EXPECT_TRUE(result.gone.empty());
+            } else {
+                EXPECT_TRUE(result.skipped.empty());
+                EXPECT_EQ(result.gone, std::vector<std::string>{(s.shots / bad).string()});
+                EXPECT_FALSE(exportMessage(result, result.skipped).has_value());
+            }
+            EXPECT_EQ(s.marked().size(), 4u);
 
             std::vector<std::string> expectedOut;
             for (const std::string& name : names) {
@@ -489,7 +499,7 @@ TEST(ConvertSelected, AScreenshotThatCannotBeReadIsSkippedAndTheBatchGoesOn)
             EXPECT_EQ(std::count(s.recorder.events.begin(), s.recorder.events.end(), "add 1"), 5);
 
             DeleteSelectedFiles(s.list);
-            if (kind.reason == SkipReason::Gone) {
+            if (!kind.reason) {
                 EXPECT_TRUE(s.entries().empty());
             } else {
                 EXPECT_EQ(s.entries(), std::vector<std::string>{bad});
@@ -587,20 +597,21 @@ TEST(ConvertSelected, FoldersChangingDuringTheBatch)
         const char* what;
         bool beforeTheBatch; // else when s02's JPEG is reported
         std::function<void(Scene&)> change;
-        std::optional<SkipReason> s01Skipped; // else the batch stops at s01
+        std::optional<SkipReason> s01Skipped; // else the batch stops at s01, or s01 is gone
         bool s01Left;
+        bool stops = false;
     };
     const Case cases[] = {
         {"s01 vanishes after the listing", true, [](Scene& s) { fs::remove(s.shots / "s01.bmp"); },
-         SkipReason::Gone, false},
+         std::nullopt, false},
         {"s01 is cut short after the listing", true, [](Scene& s) { fs::resize_file(s.shots / "s01.bmp", 100); },
          SkipReason::CutShort, true},
         {"s01 vanishes during the batch", false, [](Scene& s) { fs::remove(s.shots / "s01.bmp"); },
-         SkipReason::Gone, false},
+         std::nullopt, false},
         {"s01 is cut short during the batch", false, [](Scene& s) { fs::resize_file(s.shots / "s01.bmp", 100); },
          SkipReason::CutShort, true},
         {"the output folder is removed during the batch", false, [](Scene& s) { fs::remove_all(s.out); },
-         std::nullopt, true},
+         std::nullopt, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -625,10 +636,15 @@ TEST(ConvertSelected, FoldersChangingDuringTheBatch)
                 EXPECT_EQ(readAll(s.shots / shotName(i)), flatBmp(8, 8)) << shotName(i);
             }
         }
-        if (c.s01Skipped) {
+        if (!c.stops) {
             EXPECT_FALSE(result.stopped());
-            ASSERT_EQ(result.skipped.size(), 1u);
-            EXPECT_EQ(result.skipped[0].reason, *c.s01Skipped);
+            if (c.s01Skipped) {
+                ASSERT_EQ(result.skipped.size(), 1u);
+                EXPECT_EQ(result.skipped[0].reason, *c.s01Skipped);
+            } else {
+                EXPECT_TRUE(result.skipped.empty());
+                EXPECT_EQ(result.gone, std::vector<std::string>{(s.shots / "s01.bmp").string()});
+            }
             EXPECT_EQ(result.written.size(), static_cast<std::size_t>(kShots - 1));
             EXPECT_EQ(s.outNames().size(), static_cast<std::size_t>(kShots - 1));
             EXPECT_EQ(s.marked().size(), static_cast<std::size_t>(kShots - 1));
@@ -1259,6 +1275,125 @@ TEST(DeleteExportedScreenshots, DeletesOnlyTheVersionThatWasExported)
 
 // A deletion killed between moving a screenshot aside and deleting it leaves
 // it under a hidden name; the next deletion in that folder gives it back.
+// Whether the kernel grants read leases on files in `dir` (local file
+// systems do; FUSE and network ones do not).
+bool grantsLeases(const fs::path& dir)
+{
+    const std::string probe = (dir / "lease-probe").string();
+    vistrel::test::writeFile(probe, "x");
+    const int fd = ::open(probe.c_str(), O_RDONLY);
+    const bool granted = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (granted)
+        (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+    if (fd >= 0)
+        ::close(fd);
+    fs::remove(probe);
+    return granted;
+}
+
+// Changes that the file's stamp cannot show: a file system that keeps times
+// to the second or two (FAT, exFAT) lets a rewrite at the same size keep
+// device, inode, size and time, here put back by hand; a writer that opened
+// the screenshot before it was moved aside can write into it after any
+// check. Either way the screenshot stays, and only the version exported is
+// ever deleted.
+TEST(DeleteExportedScreenshots, KeepsAChangeTheStampCannotShow)
+{
+    const std::string exported = flatBmp(4, 4, 50);
+    const std::string newer = flatBmp(4, 4, 150);
+    ASSERT_EQ(exported.size(), newer.size());
+    struct Case {
+        const char* what;
+        bool needsLeases;
+        std::function<void(const std::string& path, int& fd)> act;
+        std::string after; // shot.bmp afterwards, "" when deleted
+    };
+    const auto rewriteInPlace = [&](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, newer.data(), newer.size(), 0), static_cast<ssize_t>(newer.size()));
+        ::close(fd);
+        Scene::setMtime(path, kShotTime, 0);
+    };
+    const Case cases[] = {
+        {"unchanged", false, nullptr, ""},
+        {"rewritten at the same size, its time put back", false,
+         [&](const std::string& path, int&) { rewriteInPlace(path); }, newer},
+        {"the same, once it is aside", false,
+         [&](const std::string&, int&) {
+             afterSetAside = [&](const std::string& p) {
+                 for (const auto& e : fs::directory_iterator(fs::path(p).parent_path())) {
+                     if (e.path().filename().string().starts_with(".vistrel-"))
+                         rewriteInPlace(e.path().string());
+                 }
+             };
+         },
+         newer},
+        {"held open for writing across the deletion", true,
+         [&](const std::string& path, int& fd) { fd = ::open(path.c_str(), O_WRONLY); }, exported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        if (c.needsLeases && !grantsLeases(s.shots)) {
+            std::printf("skipped \"%s\": %s grants no read leases\n", c.what, s.shots.c_str());
+            continue;
+        }
+        s.shot("shot.bmp", exported);
+        s.listAll();
+        const ExportResult result = s.convert();
+        ASSERT_EQ(result.written.size(), 1u);
+        const std::string path = (s.shots / "shot.bmp").string();
+        int fd = -1;
+        if (c.act)
+            c.act(path, fd);
+        DeleteExportedScreenshots(s.list, result);
+        afterSetAside = nullptr;
+        if (fd >= 0)
+            ::close(fd);
+        if (c.after.empty()) {
+            EXPECT_FALSE(fs::exists(path));
+        } else {
+            EXPECT_EQ(readAll(path), c.after);
+        }
+        EXPECT_EQ(s.entries(), c.after.empty() ? std::vector<std::string>{} : std::vector<std::string>{"shot.bmp"});
+        EXPECT_TRUE(near(greyOf(result.written[0]), 50));
+    }
+}
+
+// A JPEG file of another user at the name holding the very same picture is
+// not taken as this screenshot's: that user may remove it once the
+// screenshot is gone. The export writes its own under " (2)".
+TEST(ConvertSelected, AnotherUsersCopyOfThePictureIsNotTakenAsOurs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    Scene s;
+    s.shot("shot.bmp", flatBmp(4, 4, 80));
+    s.listAll();
+    const ExportResult first = s.convert();
+    ASSERT_EQ(first.written.size(), 1u);
+    const std::string theirs = first.written[0];
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+
+    s.listAll();
+    const ExportResult second = s.convert();
+    ASSERT_EQ(second.written.size(), 1u);
+    const std::string ours = (s.out / ("shot" + kShotDate + " (2).jpg")).string();
+    EXPECT_EQ(second.written[0], ours);
+    struct stat st {};
+    ASSERT_EQ(::stat(ours.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(readAll(ours), readAll(theirs));
+
+    // Given back to us, the same file is ours again and nothing new is written.
+    ASSERT_EQ(::chown(theirs.c_str(), 0, 0), 0);
+    fs::remove(ours);
+    s.listAll();
+    EXPECT_EQ(s.convert().written, std::vector<std::string>{theirs});
+    EXPECT_EQ(s.outNames().size(), 1u);
+}
+
 TEST(DeleteExportedScreenshots, GivesBackWhatAKilledDeletionLeftAside)
 {
     Scene s;
