@@ -563,20 +563,47 @@ void DeleteExportedScreenshots(FileList& list, const ExportResult& result)
     list.reread();
 }
 
-void DeleteSelectedFiles(FileList& list)
+namespace {
+
+// unlink ignores the file's own permissions, and root ignores them all; a
+// screenshot the user made read-only is meant to stay.
+// A file that cannot be looked at (gone, say) counts as one too.
+bool writeProtected(const std::string& path)
 {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0;
+}
+
+} // namespace
+
+bool unlinkFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+std::vector<std::string> DeleteSelectedFiles(FileList& list, const FileRemoval& remove)
+{
+    std::vector<std::string> kept;
     for (int i = list.count() - 1; i >= 0; --i) {
         if (!list.isMarked(i))
             continue;
         const std::string path = list.filePath(i);
-        // unlink ignores the file's own permissions, and root ignores them
-        // all; a screenshot the user made read-only is meant to stay.
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0)
+        if (writeProtected(path))
             continue;
-        (void)::unlink(path.c_str());
+        struct stat st {};
+        if (!remove(path) && ::lstat(path.c_str(), &st) == 0)
+            kept.push_back(path);
     }
     list.reread();
+    return kept;
+}
+
+void DeleteFiles(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        if (!writeProtected(path))
+            (void)unlinkFile(path);
+    }
 }
 
 } // namespace vistrel

@@ -10,6 +10,7 @@
 #include "core/TimeSource.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -165,9 +166,22 @@ ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory,
 // every case; throws InOutError when that fails.
 void DeleteExportedScreenshots(FileList& list, const ExportResult& result);
 
-// Deletes every marked screenshot file, from the last to the first; a file
-// that cannot be deleted (write-protected, gone) is skipped without a report.
-// Then reads the list again in every case; throws InOutError when that fails.
-void DeleteSelectedFiles(FileList& list);
+// How DeleteSelectedFiles takes a screenshot away: returns whether it went.
+using FileRemoval = std::function<bool(const std::string& path)>;
+
+// Deletes the file for good.
+bool unlinkFile(const std::string& path);
+
+// Takes every marked screenshot away with `remove`, from the last to the
+// first; the player's own deletion passes a move into the desktop's trash.
+// A write-protected file stays: the user meant to keep it. Then reads the
+// list again in every case; throws InOutError when that fails. Returns the
+// screenshots that `remove` could not take and that are still there, so
+// the caller can say so; a file gone meanwhile is none of them.
+std::vector<std::string> DeleteSelectedFiles(FileList& list, const FileRemoval& remove = unlinkFile);
+
+// Deletes the given screenshots for good, by the same rule; the list is not
+// read again.
+void DeleteFiles(const std::vector<std::string>& paths);
 
 } // namespace vistrel

@@ -26,6 +26,7 @@
 #include "toolkit/ShownText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QTime>
@@ -658,10 +659,19 @@ void TForm1::BitBtn7Click()
 void TForm1::deleteSelected(const vistrel::ExportResult* exported)
 {
     try {
-        if (exported != nullptr)
+        if (exported != nullptr) {
             vistrel::DeleteExportedScreenshots(FileListBox1->files(), *exported);
-        else
-            vistrel::DeleteSelectedFiles(FileListBox1->files());
+        } else {
+            // One click away from Export all, and also for screenshots never
+            // exported: into the desktop's trash, where every file manager
+            // can give them back.
+            const std::vector<std::string> kept =
+                vistrel::DeleteSelectedFiles(FileListBox1->files(), [](const std::string& path) {
+                    return QFile::moveToTrash(QFile::decodeName(QByteArray::fromStdString(path)));
+                });
+            if (!kept.empty())
+                deleteForGoodIfAgreed(kept);
+        }
     } catch (...) {
         // Reading the list again failed: the preview is cleared, the rest not.
         Image1->hide();
@@ -673,6 +683,25 @@ void TForm1::deleteSelected(const vistrel::ExportResult* exported)
     clearPreviewTexts();
     BitBtn3->setEnabled(false);
     BitBtn7->setEnabled(false);
+}
+
+void TForm1::deleteForGoodIfAgreed(const std::vector<std::string>& paths)
+{
+    constexpr std::size_t kNamesShown = 5;
+    QString names;
+    for (std::size_t i = 0; i < paths.size() && i < kNamesShown; ++i)
+        names += shownText(paths[i]) + QLatin1Char('\n');
+    if (paths.size() > kNamesShown)
+        names += QStringLiteral("and %1 more\n").arg(paths.size() - kNamesShown);
+    const auto answer = vistrel::ui::messageService().show(
+        QStringLiteral("Delete the selected screenshots"),
+        QStringLiteral("These screenshots cannot be moved to the trash on their drive:\n") + names
+            + QStringLiteral("\nDelete them for good?"),
+        vistrel::ui::MessageIcon::Question, vistrel::ui::MessageButtons::YesNo);
+    if (answer != vistrel::ui::MessageAnswer::Yes)
+        return;
+    vistrel::DeleteFiles(paths);
+    FileListBox1->files().reread();
 }
 
 void TForm1::BitBtn1Click()

@@ -111,6 +111,9 @@ private:
     void exportAll();
     // With the result of an export: deletes only what it wrote, as it was.
     void deleteSelected(const vistrel::ExportResult* exported = nullptr);
+    // Screenshots the trash cannot take (no trash on their drive): deleted
+    // for good only when the user says so.
+    void deleteForGoodIfAgreed(const std::vector<std::string>& paths);
     void refreshList();
     void selectAll();
     void unselectAll();

@@ -983,6 +983,35 @@ TEST(DeleteSelectedFiles, DeletesMarkedFilesButKeepsReadOnlyOnesAndRereads)
     EXPECT_EQ(s.list.markedCount(), 0);
 }
 
+// The player's own deletion hands each file to a remover (the desktop's
+// trash); what it could not take and is still there comes back to be asked
+// about, a file gone meanwhile does not, and a write-protected one is not
+// offered at all.
+TEST(DeleteSelectedFiles, ReportsWhatTheRemoverCouldNotTake)
+{
+    Scene s;
+    for (const char* name : {"kept.bmp", "taken.bmp", "gone.bmp", "locked.bmp"})
+        s.shot(name, flatBmp(2, 2));
+    fs::permissions(s.shots / "locked.bmp", fs::perms::owner_read);
+    s.listAll();
+    std::vector<std::string> offered;
+    const auto kept = DeleteSelectedFiles(s.list, [&](const std::string& path) {
+        offered.push_back(fs::path(path).filename().string());
+        if (path.ends_with("taken.bmp"))
+            return fs::remove(path);
+        if (path.ends_with("gone.bmp"))
+            fs::remove(path);
+        return false;
+    });
+    EXPECT_EQ(offered, (std::vector<std::string>{"taken.bmp", "kept.bmp", "gone.bmp"}));
+    EXPECT_EQ(kept, (std::vector<std::string>{(s.shots / "kept.bmp").string()}));
+    EXPECT_EQ(s.list.count(), 2);
+
+    DeleteFiles({(s.shots / "kept.bmp").string(), (s.shots / "locked.bmp").string()});
+    EXPECT_FALSE(fs::exists(s.shots / "kept.bmp"));
+    EXPECT_TRUE(fs::exists(s.shots / "locked.bmp"));
+}
+
 TEST(DeleteSelectedFiles, FailsWhenTheFolderCannotBeReadAgain)
 {
     Scene s;

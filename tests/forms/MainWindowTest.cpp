@@ -26,9 +26,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -44,6 +46,7 @@
 
 #include <ctime>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace vistrel::ui;
@@ -1322,6 +1325,59 @@ private slots:
         QVERIFY(!Form1->Label1->isHidden());
         QCOMPARE(Form1->Label3->text(), QString());
         QVERIFY(!Form1->BitBtn3->isEnabled() && !Form1->BitBtn7->isEnabled());
+    }
+
+    // "Delete the selected screenshots" takes screenshots that may never
+    // have been exported: they go into the desktop's trash, with the note a
+    // file manager reads to put them back, on the home's drive into the
+    // home's trash, on another drive into that drive's own.
+    void deleteSelectedMovesTheScreenshotsToTheTrash_data()
+    {
+        QTest::addColumn<bool>("otherDrive");
+        QTest::newRow("home's drive") << false;
+        QTest::newRow("another drive") << true;
+    }
+    void deleteSelectedMovesTheScreenshotsToTheTrash()
+    {
+        QFETCH(bool, otherDrive);
+        QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+        std::unique_ptr<QTemporaryDir> elsewhere;
+        if (otherDrive) {
+            // /dev/shm is a file system of its own; where the test may make
+            // the drive's trash folder there, Qt does.
+            const QString top = QStringLiteral("/dev/shm");
+            struct stat home {}, shm {};
+            if (::stat(QFile::encodeName(hl_).constData(), &home) != 0
+                || ::stat(QFile::encodeName(top).constData(), &shm) != 0 || home.st_dev == shm.st_dev
+                || ::access(QFile::encodeName(top).constData(), W_OK) != 0)
+                QSKIP("no second writable drive here");
+            trash = top + QStringLiteral("/.Trash-%1").arg(::getuid());
+            if (QFileInfo::exists(trash))
+                QSKIP("the drive already has a trash of this user's, which the test will not touch");
+            elsewhere = std::make_unique<QTemporaryDir>(top + QStringLiteral("/vistrel-hl-XXXXXX"));
+            QVERIFY(elsewhere->isValid());
+            hl_ = elsewhere->path();
+            Form1->Memo2.setLine(1, bytes(hl_));
+        }
+        // Earlier tests of this run fill the same home trash.
+        if (!otherDrive)
+            QDir(trash).removeRecursively();
+        const auto removeTrash = qScopeGuard([&] { QDir(trash).removeRecursively(); });
+        shot("a.bmp");
+        shot("b.bmp");
+        Form1->FormActivate();
+        clickRow(1);
+        Form1->BitBtn7->click();
+
+        QVERIFY(messages_.calls().empty());
+        QCOMPARE(QDir(hl_).entryList(QDir::Files), QStringList({"a.bmp"}));
+        QCOMPARE(QDir(trash + QStringLiteral("/files")).entryList(QDir::Files), QStringList({"b.bmp"}));
+        QFile info(trash + QStringLiteral("/info/b.bmp.trashinfo"));
+        QVERIFY2(info.open(QIODevice::ReadOnly), qPrintable(info.fileName()));
+        const QString text = QString::fromUtf8(info.readAll());
+        QVERIFY2(text.startsWith(QStringLiteral("[Trash Info]\nPath=")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("DeletionDate=")), qPrintable(text));
+        QCOMPARE(Form1->FileListBox1->files().count(), 1);
     }
 
     // Routes and keys

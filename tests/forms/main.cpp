@@ -50,6 +50,10 @@ int main(int argc, char** argv)
     // which looks at it.
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    // Screenshots the windows delete go into the trash of this folder, never
+    // into the trash of whoever runs the tests.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
 
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(vistrel);
