@@ -3,13 +3,16 @@
 // stdout for every item that registers ("item <service>"), after a first
 // line "ready" once the name is owned. Used by tests/e2e/tray-dbus, which
 // then clicks the item by calling its Activate method, and takes the tray
-// away by ending this program.
+// away by ending this program. It is the desktop's notification service
+// too (org.freedesktop.Notifications): each notification's text is a line
+// "notify <text>".
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <cstdio>
 
@@ -55,6 +58,23 @@ private:
     QStringList items_;
 };
 
+class Notifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public slots:
+    uint Notify(const QString&, uint replacesId, const QString&, const QString&, const QString& body,
+                const QStringList&, const QVariantMap&, int)
+    {
+        say(QStringLiteral("notify ") + body);
+        return replacesId != 0 ? replacesId : ++last_;
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+
+private:
+    uint last_ = 0;
+};
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -69,6 +89,13 @@ int main(int argc, char** argv)
                                 | QDBusConnection::ExportAllProperties)
         || !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
         std::fputs("tray_watcher: cannot own org.kde.StatusNotifierWatcher\n", stderr);
+        return 1;
+    }
+    Notifications notifications;
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
+                            QDBusConnection::ExportAllSlots)
+        || !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
+        std::fputs("tray_watcher: cannot own org.freedesktop.Notifications\n", stderr);
         return 1;
     }
     say(QStringLiteral("ready"));
