@@ -24,6 +24,7 @@
 #include "toolkit/MessageService.h"
 #include "toolkit/PictureImage.h"
 #include "toolkit/ShownText.h"
+#include "toolkit/Trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -667,7 +668,7 @@ void TForm1::deleteSelected(const vistrel::ExportResult* exported)
             // can give them back.
             const std::vector<std::string> kept =
                 vistrel::DeleteSelectedFiles(FileListBox1->files(), [](const std::string& path) {
-                    return QFile::moveToTrash(QFile::decodeName(QByteArray::fromStdString(path)));
+                    return vistrel::ui::moveToTrash(QFile::decodeName(QByteArray::fromStdString(path)));
                 });
             if (!kept.empty())
                 deleteForGoodIfAgreed(kept);
