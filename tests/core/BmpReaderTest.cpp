@@ -557,8 +557,8 @@ TEST(BmpReader, ReusedPictureShowsOnlyTheNewFile)
 {
     BmpReader reader;
     Picture p;
-    const BmpSample& big = sample("24bit_bottom_up");
-    const BmpSample& rle = sample("rle8_every_escape");
+    const BmpSample big = sample("24bit_bottom_up");
+    const BmpSample rle = sample("rle8_every_escape");
     std::string white = makeBmp24(8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 0xFF));
     reader.decode(bytesOf(white), white.size(), p);
     reader.decode(bytesOf(rle.bytes), rle.bytes.size(), p);

@@ -444,6 +444,8 @@ TEST(LoadOrCreateSettings, UnreadableFileIsLeftAlone)
     }, asNobody());
 
     EXPECT_EQ(report, "\r\n");
+    // Readable again, for a test run by the file's owner.
+    fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
     EXPECT_EQ(readFile(path), "/out\r\n/hl");
 }
 
@@ -473,7 +475,10 @@ TEST(SettingsFilePath, InstalledCopyUsesTheUsersConfigFolder)
     vistrel::test::TempDir dir;
     fs::permissions(dir.path(), fs::perms::all);
     fs::create_directory(dir.path() / "bin");
-    fs::permissions(dir.path() / "bin", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    // Read-only for its owner too, so that it holds when the tests do not
+    // run as root.
+    fs::permissions(dir.path() / "bin", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                             fs::perms::others_exec);
     const auto exe = dir.file("bin/Vistrel");
     const auto home = dir.str();
 
