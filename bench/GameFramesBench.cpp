@@ -29,10 +29,25 @@
 //                           started elsewhere: where the kernel groups each
 //                           session's threads (autogroup), priorities only
 //                           count within a group
+//     9 WindowTickOwnGroups the tick with the game's threads in one cgroup
+//                           and the window's thread (with its workers) in
+//                           another that holds nothing else, as a desktop
+//                           puts each application in a scope of its own: the
+//                           tick makes its group idle
+//    10 WindowTickSharedGroup kind 9 with another process in the window's
+//                           group, which the tick therefore leaves at its
+//                           normal weight: the threads' idle priority alone
+//    11 WindowTickGameGroup the tick and the game together in one made group
+//                           that also holds another process, as the game's
+//                           would: to compare with 9 and 10 under the same
+//                           outside load
+//                           Kinds 9 to 11 make their groups in the version 1
+//                           cpu hierarchy (/sys/fs/cgroup/cpu), which needs
+//                           root; without it they are skipped.
 //
 // Counters: dropped_pct, the share of frames dropped while the export ran;
 // export_s, the export's own time. Goal: at most 1 % of frames dropped beside
-// the background kinds (2, 3, 5, 6, 7, 8). Run on a quiet machine, one
+// the background kinds (2, 3, 5, 6, 7, 8, 9). Run on a quiet machine, one
 // repetition at a time; the screenshots are hard links to ten files, as in
 // ExportBench.
 #include "BmpWriter.h"
@@ -48,6 +63,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -93,12 +109,62 @@ std::chrono::nanoseconds threadCpuTime()
 
 // The stand-in game. Counts frames only while `counting` is set, so that the
 // figures cover the export and nothing else.
+// A cgroup in the version 1 cpu hierarchy for one run; threads and processes
+// are put in it by id, and it goes once they have left it.
+class CpuGroup {
+public:
+    // Below `parent`, or at the top of the hierarchy.
+    explicit CpuGroup(const std::string& name, const CpuGroup* parent = nullptr)
+    {
+        const fs::path hierarchy = "/sys/fs/cgroup/cpu";
+        if (::geteuid() != 0 || !fs::exists(hierarchy / "cpu.idle") || (parent != nullptr && !parent->made()))
+            return;
+        const fs::path path = parent != nullptr ? parent->path_ / name : hierarchy / (name + std::to_string(::getpid()));
+        std::error_code ec;
+        if (fs::create_directory(path, ec))
+            path_ = path;
+    }
+    ~CpuGroup()
+    {
+        if (!path_.empty())
+            ::rmdir(path_.c_str());
+    }
+    CpuGroup(const CpuGroup&) = delete;
+    CpuGroup& operator=(const CpuGroup&) = delete;
+
+    bool made() const { return !path_.empty(); }
+    // The calling thread; the threads it starts afterwards follow it.
+    void addThisThread() const { add("tasks", static_cast<long>(::syscall(SYS_gettid))); }
+    void addProcess(pid_t pid) const { add("cgroup.procs", pid); }
+    void setShares(long shares) const { add("cpu.shares", shares); }
+    int idle() const
+    {
+        std::ifstream in(path_ / "cpu.idle");
+        int value = -1;
+        in >> value;
+        return value;
+    }
+
+private:
+    void add(const char* file, long id) const
+    {
+        if (!path_.empty())
+            std::ofstream(path_ / file) << id << std::flush;
+    }
+
+    fs::path path_;
+};
+
 class Game {
 public:
-    explicit Game(int threads)
+    explicit Game(int threads, const CpuGroup* group = nullptr)
     {
         for (int i = 0; i < threads; ++i)
-            threads_.emplace_back([this] { play(); });
+            threads_.emplace_back([this, group] {
+                if (group != nullptr)
+                    group->addThisThread();
+                play();
+            });
     }
     ~Game() { stop(); }
 
@@ -196,9 +262,11 @@ void dropRaisingRight()
 
 // The window's Export all with the delete box ticked, on a thread of its own
 // standing in for the window's, which starts at normal priority.
-void windowExport(const Folders& f, bool tick, bool asUser)
+void windowExport(const Folders& f, bool tick, bool asUser, const CpuGroup* group = nullptr)
 {
     std::thread window([&] {
+        if (group != nullptr)
+            group->addThisThread();
         if (asUser)
             dropRaisingRight();
         vistrel::FileList list("*.bmp");
@@ -258,14 +326,49 @@ void BM_GameFrames(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
     const bool withGame = state.range(1) != 0;
+    const bool ownGroups = kind >= 9;
     double dropped = 0;
     double seconds = 0;
+    int windowGroupIdle = -1;
     for (auto _ : state) {
         state.PauseTiming();
         Folders f;
+        // Made before the game and the window's thread, and removed after
+        // they have ended.
+        // The two groups sit in one, as a desktop's applications sit in
+        // its application slice. VISTREL_GROUP_SHARES weighs that group
+        // as so many ordinary tasks' worth of cpu.shares (1024 each) against
+        // everything else the machine runs, so that on a shared machine the
+        // other users' work does not decide the figures.
+        std::optional<CpuGroup> session;
+        std::optional<CpuGroup> gameGroup;
+        std::optional<CpuGroup> windowGroup;
+        pid_t sharer = -1;
+        if (ownGroups) {
+            session.emplace("vistrel-bench-");
+            gameGroup.emplace("game", &*session);
+            windowGroup.emplace("window", &*session);
+            if (!gameGroup->made() || !windowGroup->made()) {
+                state.SkipWithError("kinds 9 to 11 need root and a cpu hierarchy with cpu.idle at /sys/fs/cgroup/cpu");
+                break;
+            }
+            if (const char* shares = std::getenv("VISTREL_GROUP_SHARES"); shares != nullptr && std::atol(shares) > 0)
+                session->setShares(1024 * std::atol(shares));
+            // The game's group holds the game's process as well as ours:
+            // a group the tick shares with it.
+            if (kind == 10 || kind == 11) {
+                sharer = ::fork();
+                if (sharer == 0) {
+                    for (;;)
+                        ::pause();
+                }
+                (kind == 10 ? *windowGroup : *gameGroup).addProcess(sharer);
+            }
+        }
+        const CpuGroup* windowIn = kind == 11 ? &*gameGroup : kind >= 9 ? &*windowGroup : nullptr;
         std::optional<Game> game;
         if (withGame) {
-            game.emplace(vistrel::usableCores());
+            game.emplace(vistrel::usableCores(), ownGroups ? &*gameGroup : nullptr);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             game->count(true);
         }
@@ -295,6 +398,22 @@ void BM_GameFrames(benchmark::State& state)
         case 8:
             commandLineExport(f, {"--every", "1"}, true, true);
             break;
+        case 9:
+        case 10:
+        case 11: {
+            // What the window's group ran at during the tick (1 idle).
+            std::atomic<bool> done{false};
+            std::thread look([&] {
+                while (!done) {
+                    windowGroupIdle = std::max(windowGroupIdle, windowIn->idle());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
+            windowExport(f, true, false, windowIn);
+            done = true;
+            look.join();
+            break;
+        }
         }
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.PauseTiming();
@@ -303,19 +422,25 @@ void BM_GameFrames(benchmark::State& state)
             game->stop();
             dropped = game->frames() > 0 ? 100.0 * static_cast<double>(game->dropped()) / game->frames() : 0;
         }
+        if (sharer > 0) {
+            ::kill(sharer, SIGKILL);
+            ::waitpid(sharer, nullptr, 0);
+        }
         if (kind != 0 && !f.emptied())
             state.SkipWithError("the export left screenshots behind");
         state.ResumeTiming();
     }
     state.counters["dropped_pct"] = dropped;
     state.counters["export_s"] = seconds;
+    if (ownGroups)
+        state.counters["window_group_idle"] = windowGroupIdle;
 }
 
 } // namespace
 
 BENCHMARK(BM_GameFrames)
     ->Args({0, 1})
-    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8}, {1, 0}})
+    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {1, 0}})
     ->ArgNames({"kind", "game"})
     ->Iterations(1)
     ->UseRealTime()

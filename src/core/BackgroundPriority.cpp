@@ -82,7 +82,7 @@ bool cpuCanComeBack(int policy, int schedPriority, int nice)
 
 } // namespace
 
-BackgroundPriority::BackgroundPriority(bool wanted)
+BackgroundPriority::BackgroundPriority(bool wanted, const std::filesystem::path& systemRoot)
 {
     if (!wanted)
         return;
@@ -105,6 +105,7 @@ BackgroundPriority::BackgroundPriority(bool wanted)
             cpuLowered_ = lowerCpu();
     }
 #endif
+    group_.emplace(systemRoot);
 }
 
 BackgroundPriority::~BackgroundPriority()
@@ -119,6 +120,7 @@ BackgroundPriority::~BackgroundPriority()
     if (ioPriority_ >= 0)
         (void)setIoPriority(ioPriority_);
 #endif
+    group_.reset();
 }
 
 void BackgroundPriority::lowerForGood()

@@ -10,8 +10,16 @@
 // good. A thread that must come back (the window's) lowers its CPU priority
 // only where it is allowed to come back, and otherwise its I/O priority
 // alone; either way the export's workers, which do the encoding, start at
-// idle priority, and they end with the batch.
+// idle priority, and they end with the batch. Where the process runs in a
+// cgroup of its own, as a desktop's application does, a thread's priority
+// only counts inside that group, so the window's scope makes the group idle
+// as well (CgroupIdle) where it may.
 #pragma once
+
+#include "core/CgroupIdle.h"
+
+#include <filesystem>
+#include <optional>
 
 namespace vistrel {
 
@@ -20,9 +28,10 @@ public:
     // With `wanted`, lowers the calling thread until the object is
     // destroyed, as far as it can be given back (see above), and makes the
     // threads this thread starts for an export meanwhile run at idle
-    // priority. Without, changes nothing. Scopes nest; the outermost one
-    // decides.
-    explicit BackgroundPriority(bool wanted = true);
+    // priority, and idles the process's own cgroup where it is alone in it.
+    // Without, changes nothing. Scopes nest; the outermost one decides.
+    // `systemRoot` is where /proc and /sys are found: "/" but in tests.
+    explicit BackgroundPriority(bool wanted = true, const std::filesystem::path& systemRoot = "/");
     ~BackgroundPriority();
     BackgroundPriority(const BackgroundPriority&) = delete;
     BackgroundPriority& operator=(const BackgroundPriority&) = delete;
@@ -53,6 +62,7 @@ private:
     int schedPriority_ = 0;
     int nice_ = 0;
     int ioPriority_ = -1;
+    std::optional<CgroupIdle> group_;
 };
 
 } // namespace vistrel
