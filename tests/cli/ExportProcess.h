@@ -64,6 +64,21 @@ public:
     std::string err() const { return read(errPath()); }
     void signal(int sig) const { ::kill(pid_, sig); }
 
+    // Whether the program takes `sig` itself by now, blocked to be read in
+    // its own time or caught: a signal sent before that ends it the default
+    // way, as a stop before it was ready to stop.
+    bool takes(int sig) const
+    {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if ((line.rfind("SigBlk:", 0) == 0 || line.rfind("SigCgt:", 0) == 0)
+                && ((std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1) != 0)
+                return true;
+        }
+        return false;
+    }
+
     // Waits until `done` holds, looking every few milliseconds; false when it
     // did not within `allowed`.
     static bool waitFor(const std::function<bool()>& done,

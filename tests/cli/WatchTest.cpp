@@ -122,7 +122,7 @@ TEST(VistrelExportWatch, SigtermEndsItBetweenTwoExports)
 
     // And while it waits, at once.
     ExportProcess idle({"--watch", f.shots.string(), f.out.string()});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(ExportProcess::waitFor([&] { return idle.takes(SIGINT) || idle.ended(); }));
     idle.signal(SIGINT);
     ASSERT_TRUE(ExportProcess::waitFor([&] { return idle.ended(); }, std::chrono::seconds(10)));
     EXPECT_EQ(idle.wait().status, 0);
