@@ -1,5 +1,7 @@
 #include "toolkit/DesktopNotifier.h"
 
+#include "toolkit/ServiceSlot.h"
+
 #include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -44,21 +46,18 @@ private:
     quint32 replaces_ = 0;
 };
 
-DesktopNotifier* current = nullptr;
+ServiceSlot<DesktopNotifier, SessionBusNotifier> slot;
 
 } // namespace
 
 DesktopNotifier& desktopNotifier()
 {
-    if (current != nullptr)
-        return *current;
-    static SessionBusNotifier sessionBus;
-    return sessionBus;
+    return slot.get();
 }
 
 void setDesktopNotifier(DesktopNotifier* notifier)
 {
-    current = notifier;
+    slot.set(notifier);
 }
 
 } // namespace vistrel::ui

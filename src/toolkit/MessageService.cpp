@@ -1,24 +1,22 @@
 #include "toolkit/MessageService.h"
 
 #include "toolkit/QtMessageService.h"
+#include "toolkit/ServiceSlot.h"
 
 namespace vistrel::ui {
 
 namespace {
-MessageService* current = nullptr;
+ServiceSlot<MessageService, QtMessageService> slot;
 }
 
 MessageService& messageService()
 {
-    if (current != nullptr)
-        return *current;
-    static QtMessageService qtBoxes;
-    return qtBoxes;
+    return slot.get();
 }
 
 void setMessageService(MessageService* service)
 {
-    current = service;
+    slot.set(service);
 }
 
 } // namespace vistrel::ui

@@ -1,11 +1,12 @@
 #include "toolkit/ShellOpenService.h"
 
 #include "toolkit/DesktopShellOpenService.h"
+#include "toolkit/ServiceSlot.h"
 
 namespace vistrel::ui {
 
 namespace {
-ShellOpenService* current = nullptr;
+ServiceSlot<ShellOpenService, DesktopShellOpenService> slot;
 }
 
 QUrl shellOpenUrl(const QString& address)
@@ -18,15 +19,12 @@ QUrl shellOpenUrl(const QString& address)
 
 ShellOpenService& shellOpenService()
 {
-    if (current != nullptr)
-        return *current;
-    static DesktopShellOpenService desktop;
-    return desktop;
+    return slot.get();
 }
 
 void setShellOpenService(ShellOpenService* service)
 {
-    current = service;
+    slot.set(service);
 }
 
 } // namespace vistrel::ui

@@ -1,24 +1,22 @@
 #include "toolkit/UserNameService.h"
 
+#include "toolkit/ServiceSlot.h"
 #include "toolkit/SystemUserNameService.h"
 
 namespace vistrel::ui {
 
 namespace {
-UserNameService* current = nullptr;
+ServiceSlot<UserNameService, SystemUserNameService> slot;
 }
 
 UserNameService& userNameService()
 {
-    if (current != nullptr)
-        return *current;
-    static SystemUserNameService system;
-    return system;
+    return slot.get();
 }
 
 void setUserNameService(UserNameService* service)
 {
-    current = service;
+    slot.set(service);
 }
 
 } // namespace vistrel::ui
