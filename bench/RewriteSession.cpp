@@ -1,9 +1,11 @@
 // A game gone wild against the unattended export with deletion, followed
 // version by version (it takes minutes, so no test runs it):
 //
-//   vistrel_rewrite_session [--keep] [--step MS] [SECONDS] [PATH_TO_VISTREL_EXPORT]
+//   vistrel_rewrite_session [--keep] [--step MS] [--watch] [--in DIR] [SECONDS] [PATH_TO_VISTREL_EXPORT]
 //
-// While `vistrel-export --delete --every 1` exports a Half-Life folder whose
+// While `vistrel-export --delete --every 1` (with --watch: `--delete --watch`)
+// exports a Half-Life folder, made in DIR (/tmp unless given) so that the
+// session can run on any file system, whose
 // valve/ and cstrike/ each hold a liblist.gam, a writer works on a handful of
 // names in both for SECONDS (270 unless given), a step every MS milliseconds
 // (30 unless given). A step takes one name and does one of:
@@ -615,10 +617,32 @@ private:
                     die("unlink " + part.string());
                 break;
             }
+            if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+                // No swap here (FUSE): the version under the name is the one
+                // a look finds just before the rename over it. One the
+                // exporter moves aside in between counts as replaced, so
+                // such a file system's figures may miss a loss in that instant.
+                const FileDescriptor old(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+                struct stat st {};
+                if (old.isOpen() && ::fstat(old.get(), &st) == 0)
+                    was = versionOf(stampOf(st));
+                if (::rename(part.c_str(), path.c_str()) != 0)
+                    die("rename " + path.string());
+                break;
+            }
             if (errno != ENOENT)
                 die("exchange " + path.string());
             if (::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
                 break;
+            if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+                // Nor that flag: the swap's fallback above looks, then renames.
+                struct stat st {};
+                if (::lstat(path.c_str(), &st) == 0)
+                    continue;
+                if (::rename(part.c_str(), path.c_str()) != 0)
+                    die("rename " + path.string());
+                break;
+            }
             if (errno != EEXIST)
                 die("rename " + path.string());
         }
@@ -804,6 +828,8 @@ bool sameTime(const timespec& a, const timespec& b)
 int main(int argc, char** argv)
 {
     bool keep = false;
+    bool watchMode = false;
+    std::string parent = "/tmp";
     int seconds = kDefaultSeconds;
     int stepMs = kDefaultStepMs;
     std::string exporter = VISTREL_EXPORT_BIN;
@@ -814,6 +840,10 @@ int main(int argc, char** argv)
             keep = true;
         else if (arg == "--step" && i + 1 < argc)
             stepMs = std::atoi(argv[++i]);
+        else if (arg == "--watch")
+            watchMode = true;
+        else if (arg == "--in" && i + 1 < argc)
+            parent = argv[++i];
         else if (positional++ == 0)
             seconds = std::atoi(arg.c_str());
         else
@@ -821,13 +851,16 @@ int main(int argc, char** argv)
     }
     if (seconds <= 0 || stepMs <= 0) {
         std::fprintf(stderr,
-                     "usage: vistrel_rewrite_session [--keep] [--step MS] [SECONDS] [PATH_TO_VISTREL_EXPORT]\n");
+                     "usage: vistrel_rewrite_session [--keep] [--step MS] [--watch] [--in DIR] [SECONDS] "
+                     "[PATH_TO_VISTREL_EXPORT]\n");
         return 2;
     }
 
-    char tmpl[] = "/tmp/vistrel-rewrite-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr)
+    std::string tmpl = parent + "/vistrel-rewrite-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+        std::perror(tmpl.c_str());
         return 2;
+    }
     const fs::path dir = tmpl;
     const fs::path halfLife = dir / "Half-Life", out = dir / "out";
     fs::create_directories(halfLife / "valve");
@@ -856,8 +889,12 @@ int main(int argc, char** argv)
         ::dup2(e, 2);
         ::setenv("TZ", "UTC0", 1);
         ::setenv("LC_ALL", "C", 1);
-        ::execl(exporter.c_str(), exporter.c_str(), "--delete", "--every", "1", halfLife.c_str(), out.c_str(),
-                static_cast<char*>(nullptr));
+        if (watchMode)
+            ::execl(exporter.c_str(), exporter.c_str(), "--delete", "--watch", halfLife.c_str(), out.c_str(),
+                    static_cast<char*>(nullptr));
+        else
+            ::execl(exporter.c_str(), exporter.c_str(), "--delete", "--every", "1", halfLife.c_str(), out.c_str(),
+                    static_cast<char*>(nullptr));
         ::_exit(127);
     }
     double load[3] = {};
