@@ -27,6 +27,8 @@
 #include "toolkit/Trash.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFile>
 #include <QKeyEvent>
 #include <QScopeGuard>
@@ -62,6 +64,18 @@ bool canList(const std::string& directory)
         return false;
     ::closedir(dir);
     return true;
+}
+
+// Where an unset output folder points: the user's pictures folder
+// (XDG_PICTURES_DIR), where a player looks for pictures and where no export
+// mixes its files into the home folder's own; the home folder only where
+// there is no pictures folder.
+QString defaultOutputFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
 }
 
 // The month names of the user's locale; the environment does not change
@@ -182,8 +196,7 @@ TForm1::TForm1()
     // The displays hold a whole path, however long.
     Memo1->setMaxLength(std::numeric_limits<int>::max());
     Memo3->setMaxLength(std::numeric_limits<int>::max());
-    // An unset output directory shows the home folder.
-    Memo3->setText(QDir::homePath());
+    Memo3->setText(defaultOutputFolder());
 
     Timer2.setInterval(10);
     connect(&Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
@@ -218,7 +231,7 @@ void TForm1::FormActivate()
     // valid text, and only the bytes name the folder.
     const std::string output = Memo2.line(0);
     if (output.empty())
-        Memo3->setText(QDir::homePath());
+        Memo3->setText(defaultOutputFolder());
     else
         Memo3->setPath(output);
 

@@ -292,6 +292,36 @@ private slots:
         QVERIFY(Form1->Button2->isEnabled());
     }
 
+    // An unset output folder shows the user's pictures folder where there is
+    // one, so that the first Export all does not fill the home folder.
+    void anUnsetOutputFolderIsThePicturesFolder()
+    {
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            if (before.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", before);
+        });
+        const QString config = dir_->filePath(QStringLiteral("config"));
+        const QString pictures = dir_->filePath(QStringLiteral("My Pictures"));
+        QVERIFY(QDir().mkpath(config));
+        QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(pictures) + "\"\n");
+        dirs.close();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        Form1->Memo2.setLine(0, "");
+
+        // Named but not there: the home folder, and no question about it.
+        Form1->FormActivate();
+        QCOMPARE(Form1->Memo3->text(), QDir::homePath());
+        QVERIFY(QDir().mkpath(pictures));
+        Form1->FormActivate();
+        QCOMPARE(Form1->Memo3->text(), pictures);
+        QVERIFY(messages_.calls().empty());
+    }
+
     // Export and delete act on the list: it must never hold another folder
     // than the Half-Life directory that the window shows.
     void withoutAUsableHalfLifeDirectoryTheListIsEmpty_data()
