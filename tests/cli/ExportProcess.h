@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,9 +67,17 @@ public:
 
     // Whether the program takes `sig` itself by now, blocked to be read in
     // its own time or caught: a signal sent before that ends it the default
-    // way, as a stop before it was ready to stop.
+    // way, as a stop before it was ready to stop. Until the child has become
+    // the program, its signal state is a copy of this test's, which says
+    // nothing about the program's.
     bool takes(int sig) const
     {
+        struct stat running {};
+        struct stat program {};
+        if (::stat(("/proc/" + std::to_string(pid_) + "/exe").c_str(), &running) != 0
+            || ::stat(VISTREL_EXPORT_BIN, &program) != 0 || running.st_dev != program.st_dev
+            || running.st_ino != program.st_ino)
+            return false;
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
         std::string line;
         while (std::getline(status, line)) {
