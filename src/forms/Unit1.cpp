@@ -198,10 +198,12 @@ TForm1::TForm1()
     Memo3->setMaxLength(std::numeric_limits<int>::max());
     Memo3->setText(defaultOutputFolder());
 
-    Timer2.setInterval(10);
-    connect(&Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
-    Timer2.start();
-    pollWhileShown(Timer2, [this] { Timer2Timer(); });
+    // Which commands can be used follows the list's entries and whether a
+    // preview is shown; each change asks for one look, and nothing wakes the
+    // window while it only waits.
+    connect(FileListBox1, &vistrel::ui::FileListBox::entriesRead, this, &TForm1::requestRefresh);
+    Image1->installEventFilter(this);
+    setRefresh([this] { refreshCommands(); });
 
     abfOneInstance1.message = QStringLiteral("Vistrel 1.0 is already running");
     abfOneInstance1.showMessage = true;
@@ -328,23 +330,9 @@ void TForm1::reportHalfLifeDirectory(const std::string& directory)
         vistrel::ui::MessageIcon::Error, vistrel::ui::MessageButtons::Ok);
 }
 
-void TForm1::Timer2Timer()
+void TForm1::refreshCommands()
 {
     guarded([&] {
-        // Only a Windows drive root can match; on Linux this never changes
-        // anything. One look at the display's text: each replacement gives a
-        // text that none of the later comparisons matches.
-        static const QString roots[][2] = {{QStringLiteral("C:\\"), QStringLiteral("C:")},
-                                           {QStringLiteral("D:\\"), QStringLiteral("D:")},
-                                           {QStringLiteral("E:\\"), QStringLiteral("E:")}};
-        const QString shown = Memo3->text();
-        for (const auto& root : roots) {
-            if (shown == root[0]) {
-                Memo3->setText(root[1]);
-                break;
-            }
-        }
-
         if (FileListBox1->files().count() == 0) {
             BitBtn3->setEnabled(false);
             BitBtn4->setEnabled(false);
@@ -360,6 +348,13 @@ void TForm1::Timer2Timer()
         }
         Button2->setEnabled(!Image1->isHidden());
     });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Image1 && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        requestRefresh();
+    return Form::eventFilter(watched, event);
 }
 
 void TForm1::setValueText(QLabel* label, const QString& text)

@@ -35,7 +35,6 @@ public:
     // The tray icon, and the way into the tray and back.
     MainWindowTray* abfTrayIcon1 = nullptr;
     // The state refresh, every 10 ms from creation to the end.
-    QTimer Timer2;
 
     // Where the settings file is; built anew at each use. Tests point it
     // into a folder of their own.
@@ -87,7 +86,8 @@ public slots:
     void FileListBox1Click();
     void FileListBox1DblClick();
     void CheckBox2Click();
-    void Timer2Timer();
+    // Enables the commands the list and the preview allow.
+    void refreshCommands();
 
     void File1Click();
     void AutomaticExport1Click();
@@ -98,6 +98,7 @@ public slots:
     void abfTrayIcon1DblClick();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -53,10 +53,11 @@ TForm2::TForm2()
     FileListBox1->setRowHeight(13);
     guarded([&] { FileListBox1->setMask(hlMask); });
 
-    Timer1.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
-    Timer1.start();
-    pollWhileShown(Timer1, [this] { Timer1Timer(); });
+    // A mark on the executable is taken back, and OK follows whether the
+    // folder holds one, after each change of the list rather than on a clock.
+    connect(FileListBox1, &vistrel::ui::FileListBox::entriesRead, this, &TForm2::requestRefresh);
+    connect(FileListBox1, &vistrel::ui::FileListBox::marksSet, this, &TForm2::requestRefresh);
+    setRefresh([this] { refreshCommands(); });
 }
 
 void TForm2::FormActivate()
@@ -107,7 +108,7 @@ void TForm2::DriveComboBox1Change()
     guarded([&] { DriveChange(*DirectoryListBox1, *DriveComboBox1); });
 }
 
-void TForm2::Timer1Timer()
+void TForm2::refreshCommands()
 {
     guarded([&] {
         vistrel::FileList& list = FileListBox1->files();
@@ -115,7 +116,7 @@ void TForm2::Timer1Timer()
             BitBtn1->setEnabled(false);
             return;
         }
-        // A mark on the executable only lasts until the next tick.
+        // A mark on the executable only lasts until the next look.
         const std::string marked = list.focusedFilePath();
         if (!marked.empty() && isFile(marked))
             list.reread();

@@ -6,7 +6,6 @@
 #include "toolkit/Form.h"
 #include "ui_Unit2.h"
 
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -18,7 +17,6 @@ public:
 
     // Keeps "OK" in step with the executable list, every 100 ms from
     // creation to the end, also while the dialog is hidden.
-    QTimer Timer1;
 
     // Makes the source of the game's install path, anew for each
     // activation. Tests give their own.
@@ -36,7 +34,7 @@ public slots:
     void RadioButton2Click();
     void DirectoryListBox1Change();
     void DriveComboBox1Change();
-    void Timer1Timer();
+    void refreshCommands();
     void BitBtn1Click();
     void BitBtn2Click();
 };

@@ -35,10 +35,8 @@ TForm7::TForm7()
     Label2->adjustSize();
     setCancelButton(BitBtn2);
 
-    Timer1.setInterval(10);
-    connect(&Timer1, &QTimer::timeout, this, &TForm7::Timer1Timer);
-    Timer1.start();
-    pollWhileShown(Timer1, [this] { Timer1Timer(); });
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm7::requestRefresh);
+    setRefresh([this] { refreshCommands(); });
 }
 
 void TForm7::FormActivate()
@@ -74,7 +72,7 @@ void TForm7::placeBeside(const QWidget* field)
     move(x, y);
 }
 
-void TForm7::Timer1Timer()
+void TForm7::refreshCommands()
 {
     vistrel::ui::guarded([&] { BitBtn1->setEnabled(!Edit1->text().isEmpty()); });
 }

@@ -5,7 +5,6 @@
 #include "toolkit/Form.h"
 #include "ui_Unit7.h"
 
-#include <QTimer>
 
 class TForm7 : public vistrel::ui::Form, public Ui::TForm7 {
     Q_OBJECT
@@ -14,7 +13,6 @@ public:
 
     // Keeps "OK" in step with the name field, every 10 ms from creation to
     // the end, also while the dialog is hidden.
-    QTimer Timer1;
 
     void FormActivate() override;
     // Moves the dialog next to a field of another window, below it where the
@@ -22,7 +20,7 @@ public:
     void placeBeside(const QWidget* field);
 
 public slots:
-    void Timer1Timer();
+    void refreshCommands();
     void BitBtn1Click();
     void BitBtn2Click();
 };

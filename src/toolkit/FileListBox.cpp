@@ -425,10 +425,12 @@ void FileListBox::entriesChanged()
         QAccessibleEvent event(this, QAccessible::ObjectReorder);
         announce(event);
     }
+    emit entriesRead();
 }
 
 void FileListBox::marksChanged()
 {
+    emit marksSet();
     viewport()->update();
     if (!accessibilityListening()) {
         marksAnnounced_.clear();

@@ -63,6 +63,10 @@ signals:
     // The user changed the selection or the focus with the mouse or the keyboard.
     void clicked();
     void doubleClicked();
+    // The list was read again, by anyone: its entries may be new.
+    void entriesRead();
+    // Marks changed, by the user or by a command.
+    void marksSet();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -11,8 +11,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QWindow>
 #include <QTimer>
+#include <QWindow>
 
 namespace vistrel::ui {
 
@@ -310,25 +310,46 @@ void Form::changeEvent(QEvent* event)
         followVisibility();
 }
 
-void Form::pollWhileShown(QTimer& timer, std::function<void()> poll)
+void Form::setRefresh(std::function<void()> refresh)
 {
-    polls_.push_back({&timer, std::move(poll), false});
-    followVisibility();
+    refresh_ = std::move(refresh);
+    if (!refreshTimer_.isSingleShot()) {
+        refreshTimer_.setSingleShot(true);
+        refreshTimer_.setInterval(0);
+        connect(&refreshTimer_, &QTimer::timeout, this, [this] {
+            if (refreshWanted_ && isVisible() && !isMinimized())
+                runRefresh();
+        });
+    }
+    requestRefresh();
+}
+
+void Form::requestRefresh()
+{
+    refreshWanted_ = true;
+    if (!refresh_ || refreshTimer_.isActive())
+        return;
+    // A timer of no delay rather than a posted call: a long batch lets the
+    // window repaint but holds back timers, and the refresh must not run
+    // halfway through a command.
+    refreshTimer_.start();
+}
+
+void Form::runRefresh()
+{
+    refreshWanted_ = false;
+    refresh_();
+    emit refreshed();
 }
 
 void Form::followVisibility()
 {
     const bool seen = isVisible() && !isMinimized();
-    for (Poll& p : polls_) {
-        if (!seen && p.timer->isActive()) {
-            p.timer->stop();
-            p.paused = true;
-        } else if (seen && p.paused) {
-            p.paused = false;
-            p.poll();
-            p.timer->start();
-        }
-    }
+    const bool comingBack = seen && !seen_;
+    seen_ = seen;
+    // Whatever changed while the window could not be seen shows now.
+    if (comingBack && refresh_)
+        runRefresh();
 }
 
 } // namespace vistrel::ui

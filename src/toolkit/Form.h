@@ -23,12 +23,12 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
 
 class QAbstractButton;
-class QTimer;
 
 namespace vistrel::ui {
 
@@ -97,14 +97,20 @@ public:
     // showing; the working form only at its first.
     void setPosition(Position position) { position_ = position; }
 
-    // A timer that polls this window's own state for its controls. What it
-    // sets can only be seen while the window is, so it runs only while the
-    // window is visible and not minimised: a program waiting in the tray
-    // does not wake for it. When the window comes back, `poll` (the timer's
-    // handler) runs once at once, before the window is painted or takes any
-    // input, and the timer goes on. A timer stopped by other code while the
-    // window is shown stays stopped.
-    void pollWhileShown(QTimer& timer, std::function<void()> poll);
+    // What this window derives from its state for its controls (which
+    // commands can be used). It runs from the event loop once after any
+    // number of requests, and only while the window can be seen: a program
+    // waiting in the tray never wakes for it. When the window comes back it
+    // runs at once, before the window is painted or takes any input.
+    void setRefresh(std::function<void()> refresh);
+    // Asks for the refresh after a change it depends on.
+    void requestRefresh();
+
+signals:
+    // The refresh ran.
+    void refreshed();
+
+public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -119,12 +125,12 @@ private:
     void endModalRun();
     void followVisibility();
 
-    struct Poll {
-        QTimer* timer;
-        std::function<void()> poll;
-        bool paused;
-    };
-    std::vector<Poll> polls_;
+    void runRefresh();
+
+    std::function<void()> refresh_;
+    QTimer refreshTimer_;
+    bool refreshWanted_ = false;
+    bool seen_ = false;
 
     QAbstractButton* cancelButton_ = nullptr;
     QPointer<QWidget> focusFallback_;

@@ -298,11 +298,8 @@ private slots:
         touch(root_ + "/cs/hl.exe");
         touch(root_ + "/cs/cstrike.exe");
         createForms();
-        QCOMPARE(Form2->Timer1.interval(), 100);
-        // It polls only while the dialog can be seen.
-        QVERIFY(!Form2->Timer1.isActive());
         auto okAfterOnePoll = [] {
-            Form2->Timer1Timer();
+            Form2->refreshCommands();
             return Form2->BitBtn1->isEnabled();
         };
         auto& tree = *Form2->DirectoryListBox1;
@@ -328,16 +325,23 @@ private slots:
         QVERIFY(okAfterOnePoll());
         QCOMPARE(list.markedCount(), 0);
 
-        // While the dialog is hidden nothing polls; once it shows, the first
-        // poll has run before anything else, and the timer goes on from there.
+        // While the dialog is hidden a change waits; once it shows, the look
+        // has run before anything else, and each change brings another.
+        QSignalSpy refreshed(Form2, &Form::refreshed);
         tree.setDirectory(root_ + "/shots");
-        QTest::qWait(250);
+        QCoreApplication::processEvents();
         QVERIFY(Form2->BitBtn1->isEnabled());
+        QCOMPARE(refreshed.count(), 0);
         QVERIFY(show(Form1));
         Form2->show();
         QVERIFY(!Form2->BitBtn1->isEnabled());
         tree.setDirectory(root_ + "/cs");
         QTRY_VERIFY_WITH_TIMEOUT(Form2->BitBtn1->isEnabled(), 1000);
+        // A mark the user sets on the executable goes too.
+        list.mark(0, true);
+        list.setFocused(0);
+        QTRY_COMPARE(list.markedCount(), 0);
+        QVERIFY(Form2->BitBtn1->isEnabled());
     }
 
     void okStoresTheDirectoryInTheMainWindow()
@@ -662,11 +666,8 @@ private slots:
     void folderDialogOkFollowsTheNameAndActivationEmptiesIt()
     {
         createForms();
-        QCOMPARE(Form7->Timer1.interval(), 10);
-        QVERIFY(!Form7->Timer1.isActive());
         QVERIFY(show(Form1));
         QVERIFY(show(Form7));
-        QVERIFY(Form7->Timer1.isActive());
         QTRY_VERIFY_WITH_TIMEOUT(!Form7->BitBtn1->isEnabled(), 200);
         QTest::keyClick(Form7->Edit1, Qt::Key_X);
         QTRY_VERIFY_WITH_TIMEOUT(Form7->BitBtn1->isEnabled(), 200);

@@ -23,6 +23,8 @@
 #include "toolkit/FakeMessageService.h"
 #include "toolkit/PathDisplay.h"
 
+#include <QAbstractEventDispatcher>
+#include <QMap>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -371,7 +373,7 @@ private slots:
         // The dialog's own list still starts where the program was started.
         QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form2->FileListBox1->files().directory())),
                  QDir(work).canonicalPath());
-        Form1->Timer2Timer();
+        Form1->refreshCommands();
         for (QPushButton* b : {Form1->BitBtn3, Form1->BitBtn4, Form1->BitBtn7, Form1->Button6, Form1->Button7})
             QVERIFY(!b->isEnabled());
 
@@ -547,7 +549,6 @@ private slots:
         shot("a.bmp");
         Form1->FormActivate();
         QCOMPARE(Form1->FileListBox1->files().count(), 1);
-        QCOMPARE(Form1->Timer2.interval(), 10);
 
         // Everything the refresh may set, set the other way first.
         Form1->BitBtn3->setEnabled(exportOn);
@@ -566,7 +567,7 @@ private slots:
             QVERIFY(QFile::remove(hl_ + QStringLiteral("/a.bmp")));
             Form1->FileListBox1->files().reread();
         }
-        Form1->Timer2Timer();
+        Form1->refreshCommands();
 
         QCOMPARE(Form1->BitBtn3->isEnabled(), entries && exportOn);
         QCOMPARE(Form1->BitBtn7->isEnabled(), entries && exportOn);
@@ -580,14 +581,14 @@ private slots:
         QVERIFY(Form1->Label1->isHidden());
     }
 
-    // Hidden or minimised, nobody sees what the refresh sets: it sleeps, and
-    // catches up in the same moment the window comes back, before it is
-    // painted or takes a key.
+    // Hidden or minimised, nobody sees what the refresh sets: changes wait,
+    // and it catches up in the same moment the window comes back, before it
+    // is painted or takes a key.
     void stateRefreshSleepsWhileTheWindowIsOutOfSight()
     {
         shot("a.bmp");
         Form1->FormActivate();
-        QVERIFY(!Form1->Timer2.isActive());
+        QSignalSpy refreshed(Form1, &Form::refreshed);
 
         struct Step {
             const char* what;
@@ -601,42 +602,57 @@ private slots:
         };
         for (const Step& step : steps) {
             step.away();
-            QVERIFY2(!Form1->Timer2.isActive(), step.what);
             Form1->BitBtn4->setEnabled(false);
             Form1->Button6->setEnabled(false);
+            const qsizetype before = refreshed.count();
+            Form1->FileListBox1->files().reread();
+            QCoreApplication::processEvents();
+            QVERIFY2(refreshed.count() == before, step.what);
+            QVERIFY2(!Form1->BitBtn4->isEnabled(), step.what);
             step.back();
             // No event has been handled in between: the refresh ran in the showing itself.
             QVERIFY2(Form1->BitBtn4->isEnabled() && Form1->Button6->isEnabled(), step.what);
-            QVERIFY2(Form1->Timer2.isActive(), step.what);
         }
-
-        // Stopped by other code while shown, it stays stopped.
-        Form1->Timer2.stop();
-        Form1->showMinimized();
-        Form1->showNormal();
-        QVERIFY(!Form1->Timer2.isActive());
     }
 
-    void stateRefreshShortensOnlyThreeDriveRoots_data()
+    // Shown and idle, with screenshots listed, the window wakes for nothing
+    // of its own: no clock drives its state. A laptop's battery pays for
+    // every wake-up of a program left open beside the game.
+    void anIdleWindowWakesAtMostOnceASecond()
     {
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<QString>("after");
-        QTest::newRow("C") << "C:\\" << "C:";
-        QTest::newRow("D") << "D:\\" << "D:";
-        QTest::newRow("E") << "E:\\" << "E:";
-        QTest::newRow("other drive") << "F:\\" << "F:\\";
-        QTest::newRow("lower case") << "c:\\" << "c:\\";
-        QTest::newRow("longer path") << "C:\\shots" << "C:\\shots";
-        QTest::newRow("Linux root") << "/" << "/";
-    }
-    void stateRefreshShortensOnlyThreeDriveRoots()
-    {
-        QFETCH(QString, shown);
-        QFETCH(QString, after);
-        Form1->Memo3->setText(shown);
-        Form1->Timer2Timer();
-        QCOMPARE(Form1->Memo3->text(), after);
-        QCOMPARE(Form1->Memo2.line(0), bytes(out_));
+        shot("a.bmp");
+        shot("b.bmp");
+        Form1->FormActivate();
+        Form1->showForm();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QCoreApplication::processEvents();
+        // The test's own watch for modal runs would be counted too.
+        modalWatch_.stop();
+        int wakes = 0;
+        const QMetaObject::Connection counting =
+            connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakes; });
+        // Who took a timer event says which clock is to blame.
+        struct TimerReceivers : QObject {
+            QMap<QString, int> count;
+            bool eventFilter(QObject* receiver, QEvent* event) override
+            {
+                if (event->type() == QEvent::Timer)
+                    ++count[QString::fromLatin1(receiver->metaObject()->className()) + QLatin1Char(' ')
+                            + receiver->objectName()];
+                return false;
+            }
+        } receivers;
+        qApp->installEventFilter(&receivers);
+        QEventLoop tenSeconds;
+        QTimer::singleShot(10000, &tenSeconds, &QEventLoop::quit);
+        tenSeconds.exec();
+        qApp->removeEventFilter(&receivers);
+        disconnect(counting);
+        QStringList blamed;
+        for (auto it = receivers.count.cbegin(); it != receivers.count.cend(); ++it)
+            blamed << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+        // The end of the ten seconds is one of them.
+        QVERIFY2(wakes <= 10, qPrintable(QStringLiteral("%1 wake-ups in 10 s; timers: %2").arg(wakes).arg(blamed.join(QStringLiteral(", ")))));
     }
 
     // A Steam installation: the game's screenshots are in its game folders
@@ -1162,7 +1178,7 @@ private slots:
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         Form1->BitBtn1->setEnabled(true); // Esc would open the automatic export dialog
-        QSignalSpy refreshes(&Form1->Timer2, &QTimer::timeout);
+        QSignalSpy refreshes(Form1, &Form::refreshed);
         QSignalSpy ticks(Form5->Timer1, &QTimer::timeout);
         QSignalSpy about(Form1->About1, &QAction::triggered);
         Form5->Timer1->setInterval(5);
@@ -1420,7 +1436,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         for (QPushButton* b : {Form1->BitBtn1, Form1->BitBtn5, Form1->BitBtn6, Form1->Button2, Form1->Button3})
             b->setEnabled(false);
-        Form1->Timer2.stop();
 
         Form1->Automaticexport1->trigger();
         QTest::keyClick(Form1, Qt::Key_F1);
@@ -1472,7 +1487,6 @@ private slots:
     {
         shot("a.bmp");
         Form1->FormActivate();
-        Form1->Timer2.stop();
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         QSignalSpy stop(Form1->BitBtn8, &QPushButton::clicked);
@@ -1530,7 +1544,6 @@ private slots:
         QFETCH(QString, button);
         shot("a.bmp");
         Form1->FormActivate();
-        Form1->Timer2.stop();
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         const QList<QPushButton*> buttons = Form1->findChildren<QPushButton*>();
@@ -1590,7 +1603,6 @@ private slots:
     {
         Form2->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form2));
-        Form2->Timer1.stop();
         QSignalSpy ok(Form2->BitBtn1, &QPushButton::clicked);
         QSignalSpy cancel(Form2->BitBtn2, &QPushButton::clicked);
         Form2->BitBtn1->setEnabled(true);
