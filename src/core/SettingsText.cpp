@@ -220,7 +220,7 @@ void SettingsText::load(const std::string& path)
 {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.isOpen())
-        throw Error("Datei " + path + " kann nicht geöffnet werden");
+        throw Error("The file " + path + " cannot be opened");
     std::string bytes;
     char buffer[4096];
     for (;;) {
@@ -228,7 +228,7 @@ void SettingsText::load(const std::string& path)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw Error("Stream-Read-Fehler");
+            throw Error("The file could not be read to its end");
         }
         if (n == 0)
             break;

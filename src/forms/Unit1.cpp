@@ -500,6 +500,7 @@ void TForm1::BitBtn3Click()
 bool TForm1::exportSelected()
 {
     std::optional<vistrel::ExportMessage> message;
+    QString failure;
     bool listLost = false;
     try {
         StatusPanel status(StatusBar1, 2);
@@ -537,13 +538,17 @@ bool TForm1::exportSelected()
             }
         }
     } catch (...) {
-        message = vistrel::ExportMessage{
-            vistrel::kOutputFailureTitle,
-            "The Screenshot(s) could not be exported! The Output-folder does not exist or is invalid!"};
-        tickSummary_ = QStringLiteral("export failed: the output folder does not exist or is invalid");
+        // The export reports a failure of the output folder in its result;
+        // what arrives here is another fault (memory, a list that could not
+        // be read again), and the box says which.
+        message.reset();
+        failure = vistrel::ui::errorBoxText(vistrel::ui::failureText(std::current_exception()));
+        tickSummary_ = QStringLiteral("export failed: ") + failure;
     }
     if (listLost)
         reportHalfLifeDirectory(FileListBox1->files().directory());
+    else if (!failure.isEmpty())
+        vistrel::ui::showErrorBox(QStringLiteral("The Screenshot(s) could not be exported! ") + failure);
     else if (message)
         showExportMessage(*message);
     BitBtn3->setEnabled(true);
@@ -622,9 +627,11 @@ void TForm1::exportAll()
         BitBtn4->setEnabled(false);
         // A Half-Life directory that cannot be read gives an empty list,
         // which would export nothing without a word.
+        // A failure here is the unreadable folder itself, which the check
+        // below reports.
         try {
             retryHalfLifeDirectory();
-        } catch (...) {
+        } catch (const std::exception&) {
         }
         const std::string directory = list.hasDirectory() ? list.directory() : Memo1->path();
         if (!directory.empty() && !canList(directory)) {
@@ -632,7 +639,8 @@ void TForm1::exportAll()
             if (list.hasDirectory()) {
                 try {
                     list.reread();
-                } catch (...) {
+                } catch (const std::exception&) {
+                    // Reported just below, as the folder it is.
                 }
             }
             reportHalfLifeDirectory(directory);

@@ -3,6 +3,8 @@
 #include "toolkit/Application.h"
 #include "toolkit/MessageService.h"
 
+#include <new>
+
 namespace vistrel::ui {
 
 QString errorBoxText(const QString& errorText)
@@ -22,6 +24,19 @@ void showErrorBox(const std::exception& error)
 {
     // Core texts are bytes as the file system and the C library give them.
     showErrorBox(QString::fromLocal8Bit(error.what()));
+}
+
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("There is not enough memory left");
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown error");
 }
 
 } // namespace vistrel::ui

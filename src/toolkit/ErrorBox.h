@@ -17,6 +17,10 @@ namespace vistrel::ui {
 // character sorts after "." ("Stream-Write-Fehler" gets one, "x!" does not).
 QString errorBoxText(const QString& errorText);
 
+// What a caught failure says, for a message that goes on after it: the
+// error's own text, "Unknown error" for a thrown non-error.
+QString failureText(const std::exception_ptr& failure);
+
 // Caption the application title, error icon, OK.
 void showErrorBox(const QString& errorText);
 void showErrorBox(const std::exception& error);
@@ -38,7 +42,7 @@ bool guarded(F&& f) noexcept
     } catch (const std::exception& error) {
         showErrorBox(error);
     } catch (...) {
-        showErrorBox(QStringLiteral("Unbekannter Fehler"));
+        showErrorBox(QStringLiteral("Unknown error"));
     }
     return false;
 }

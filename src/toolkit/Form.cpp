@@ -63,7 +63,7 @@ bool Form::closeForm()
 int Form::showModal()
 {
     if (isVisible() || modalRunning_)
-        throw Error("Ein sichtbares Fenster kann nicht modal angezeigt werden");
+        throw Error("A visible window cannot be shown as a modal dialog");
     Application* app = Application::instance();
     modalResult_ = mrNone;
     modalRunning_ = true;

@@ -22,7 +22,7 @@ QImage loadJpeg(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error("Datei " + QFile::encodeName(path).toStdString() + " kann nicht gelesen werden");
+        throw Error("The file " + QFile::encodeName(path).toStdString() + " cannot be read");
     const QByteArray bytes = file.readAll();
     Picture picture;
     decodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()),

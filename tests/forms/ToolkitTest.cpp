@@ -205,6 +205,22 @@ private slots:
         QCOMPARE(ui::errorBoxText(error), shown);
     }
 
+    // A message that goes on after a caught failure says what it was.
+    void failureTextSaysWhatFailed()
+    {
+        const auto textOf = [](auto&& thrower) {
+            try {
+                thrower();
+            } catch (...) {
+                return ui::failureText(std::current_exception());
+            }
+            return QString();
+        };
+        QCOMPARE(textOf([] { throw std::bad_alloc(); }), QStringLiteral("There is not enough memory left"));
+        QCOMPARE(textOf([] { throw Error("The file /x cannot be opened"); }), QStringLiteral("The file /x cannot be opened"));
+        QCOMPARE(textOf([] { throw 42; }), QStringLiteral("Unknown error"));
+    }
+
     void failuresAreShownAndTheProgramGoesOn()
     {
         // Window creation: the form whose creation step fails still exists;
@@ -236,7 +252,7 @@ private slots:
         QCOMPARE(calls.size(), size_t(4));
         const QStringList texts{calls[0].text, calls[1].text, calls[2].text, calls[3].text};
         QCOMPARE(texts, (QStringList{"Fehler beim Erzeugen.", "Konstruktor-Fehler!", "Stream-Write-Fehler.",
-                                     "Unbekannter Fehler."}));
+                                     "Unknown error."}));
         for (const auto& call : calls) {
             QCOMPARE(call.title, Application::title());
             QCOMPARE(call.icon, MessageIcon::Error);
