@@ -20,6 +20,11 @@ void createAllForms(vistrel::ui::Application& app)
     app.createForm(Form3);
     app.createForm(Form4);
     app.createForm(Form5);
+    if (Form1 != nullptr && Form5 != nullptr) {
+        Form5->setAutomaticExport(Form1->automaticExport);
+        Form1->abfTrayIcon1->attachAutomaticExport(Form5, Form1->automaticExport);
+        QObject::connect(Form5, &TForm5::activated, Form1, [] { Form1->goToTray(); });
+    }
     app.createForm(Form6);
     app.createForm(Form7);
     app.createForm(Form9);
@@ -35,5 +40,6 @@ void startInTray(vistrel::ui::Application& app)
     // The splash never shows, so it has nothing to hand over.
     Form8->Timer1->stop();
     Form1->showSettingsHidden();
-    Form5->startInTray();
+    Form1->automaticExport->start(Form1->automaticExport->minutes());
+    Form1->goToTray();
 }

@@ -1,5 +1,7 @@
 #include "forms/MainWindowTray.h"
 
+#include "forms/AutomaticExport.h"
+
 #include "toolkit/Application.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/Form.h"
@@ -7,7 +9,6 @@
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
-#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 namespace {
@@ -48,21 +49,15 @@ MainWindowTray::MainWindowTray(vistrel::ui::Form* mainWindow)
     });
 }
 
-void MainWindowTray::attachAutomaticExport(vistrel::ui::Form* dialog, QTimer* ticks)
+void MainWindowTray::attachAutomaticExport(vistrel::ui::Form* dialog, AutomaticExport* automaticExport)
 {
     dialog_ = dialog;
-    ticks_ = ticks;
+    automaticExport_ = automaticExport;
 }
 
 bool MainWindowTray::automaticExportActive() const
 {
-    return ticks_ && ticks_->isActive();
-}
-
-void MainWindowTray::stopAutomaticExport()
-{
-    if (ticks_)
-        ticks_->stop();
+    return automaticExport_ && automaticExport_->isActive();
 }
 
 void MainWindowTray::showAutomaticExportDialog()

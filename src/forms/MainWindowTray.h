@@ -27,7 +27,7 @@
 #include <functional>
 
 class QAction;
-class QTimer;
+class AutomaticExport;
 
 namespace vistrel::ui {
 class Form;
@@ -42,11 +42,10 @@ public:
 
     vistrel::ui::TrayIcon* icon() const { return icon_; }
 
-    // From the automatic export dialog's creation: the dialog, and the tick
-    // timer whose running is the one record of an active automatic export.
-    void attachAutomaticExport(vistrel::ui::Form* dialog, QTimer* ticks);
+    // The automatic export, whose Stop the menu offers while it runs, and
+    // its dialog.
+    void attachAutomaticExport(vistrel::ui::Form* dialog, AutomaticExport* automaticExport);
     bool automaticExportActive() const;
-    void stopAutomaticExport();
     // Shows the dialog modally.
     void showAutomaticExportDialog();
     void hideAutomaticExportDialog();
@@ -80,7 +79,7 @@ private:
     vistrel::ui::TrayIcon* icon_;
     QPointer<QAction> stopEntry_;
     QPointer<vistrel::ui::Form> dialog_;
-    QPointer<QTimer> ticks_;
+    QPointer<AutomaticExport> automaticExport_;
     // The windows are away: in the tray, or minimised on the taskbar in its
     // place.
     bool away_ = false;

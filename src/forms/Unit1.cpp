@@ -156,6 +156,22 @@ TForm1::TForm1()
     connect(abfTrayIcon1, &MainWindowTray::goToTrayRequested, this, [this] { guarded([&] { goToTray(); }); });
     connect(abfTrayIcon1, &MainWindowTray::stopRequested, this, &TForm1::BitBtn8Click);
 
+    automaticExport = new AutomaticExport(Memo2, this);
+    connect(automaticExport, &AutomaticExport::tick, this, [this] { guarded([&] { automaticExportTick(); }); });
+    // While it runs, what it exports goes: the delete box is locked ticked,
+    // and it cannot be started again. (Stop comes with the window's return.)
+    connect(automaticExport, &AutomaticExport::started, this, [this] {
+        CheckBox2->setChecked(true);
+        BitBtn1->setEnabled(false);
+    });
+    connect(automaticExport, &AutomaticExport::stopped, this, [this] {
+        BitBtn8->setEnabled(false);
+        BitBtn9->setEnabled(false);
+        BitBtn1->setEnabled(true);
+        // Only now that the clock is off may the box stay cleared.
+        CheckBox2->setChecked(false);
+    });
+
     // Group captions sit over their frame's top edge on a face of their own;
     // the Half-Life directory's caption keeps the window's colours.
     const QColor captionFace = palette().color(QPalette::Button).darker(112);
@@ -222,6 +238,12 @@ void TForm1::FormCreate()
         vistrel::ui::showErrorBox(error);
     }
     BitBtn8->setEnabled(false);
+    // Left running when the program ended: it runs on, in view.
+    automaticExport->restore();
+    if (automaticExport->isActive()) {
+        BitBtn8->setEnabled(true);
+        BitBtn9->setEnabled(true);
+    }
 }
 
 void TForm1::FormActivate()
@@ -800,15 +822,7 @@ void TForm1::FormClose()
 
 void TForm1::BitBtn8Click()
 {
-    guarded([&] {
-        abfTrayIcon1->stopAutomaticExport();
-        Form5->automaticExportStopped();
-        BitBtn8->setEnabled(false);
-        BitBtn9->setEnabled(false);
-        BitBtn1->setEnabled(true);
-        // Only now that the timer is off may the box stay cleared.
-        CheckBox2->setChecked(false);
-    });
+    guarded([&] { automaticExport->stop(); });
 }
 
 void TForm1::BitBtn9Click()

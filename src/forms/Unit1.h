@@ -11,14 +11,13 @@
 #pragma once
 
 #include "core/ExportReportMemory.h"
+#include "forms/AutomaticExport.h"
 #include "forms/MainWindowTray.h"
 #include "core/SettingsText.h"
 #include "toolkit/Form.h"
 #include "toolkit/HeldMessages.h"
 #include "toolkit/OneInstance.h"
 #include "ui_Unit1.h"
-
-#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -34,7 +33,8 @@ public:
     vistrel::ui::OneInstance abfOneInstance1;
     // The tray icon, and the way into the tray and back.
     MainWindowTray* abfTrayIcon1 = nullptr;
-    // The state refresh, every 10 ms from creation to the end.
+    // The timed export: its clock, its interval and whether it runs.
+    AutomaticExport* automaticExport = nullptr;
 
     // Where the settings file is; built anew at each use. Tests point it
     // into a folder of their own.

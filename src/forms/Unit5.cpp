@@ -1,9 +1,7 @@
 #include "forms/Unit5.h"
 
-#include "forms/Unit1.h"
 #include "forms/Unit9.h"
 #include "core/Autostart.h"
-#include "core/SettingsText.h"
 #include "toolkit/ErrorBox.h"
 
 #include <QGuiApplication>
@@ -24,21 +22,6 @@ void setTextColour(QWidget* widget, const QColor& colour)
     widget->setPalette(p);
 }
 
-// A new interval restarts the countdown; the same one lets it go on. A
-// running QTimer restarts on start(), so it must not be called for nothing.
-void setInterval(QTimer& timer, int msec)
-{
-    if (timer.interval() == msec)
-        return;
-    timer.setInterval(msec);
-    if (timer.isActive())
-        timer.start();
-}
-
-// Kept after the two folder lines of the settings file.
-constexpr const char* kIntervalKey = "AutomaticExportMinutes";
-constexpr const char* kActiveKey = "AutomaticExport";
-
 // The program's desktop entry id, which names its icon and its autostart
 // entry alike.
 std::string desktopId()
@@ -55,7 +38,6 @@ std::string autostartEntry()
 } // namespace
 
 TForm5::TForm5()
-    : Timer1(new QTimer(this))
 {
     // The form description holds the client area of a 273 x 291 window with
     // a small caption and sizing frame.
@@ -75,30 +57,21 @@ TForm5::TForm5()
     // Moves over the free area reach the form only while it tracks the mouse.
     setMouseTracking(true);
 
-    Timer1->setInterval(UpDown1->position() * 60000);
-    connect(Timer1, &QTimer::timeout, this, &TForm5::Timer1Timer);
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm5::CheckBox1Click);
 }
 
 void TForm5::FormCreate()
 {
-    Form1->abfTrayIcon1->attachAutomaticExport(this, Timer1);
-    // The interval used last; a value that is no whole number from 1 to 60
-    // (an edited file) leaves the start value.
-    const std::optional<std::string> minutes = Form1->Memo2.value(kIntervalKey);
-    bool ok = false;
-    const int value = minutes ? QString::fromStdString(*minutes).toInt(&ok) : 0;
-    if (ok && value >= 1 && value <= 60) {
-        UpDown1->setPosition(value);
-        Timer1->setInterval(value * 60000);
-    }
-    // Left running when the program ended: it runs on, in view.
-    if (Form1->Memo2.value(kActiveKey) == "on") {
-        startAutomaticExport();
-        Form1->BitBtn8->setEnabled(true);
-        Form1->BitBtn9->setEnabled(true);
-    }
     CheckBox1->setChecked(vistrel::autostartEnabled(autostartEntry()));
+}
+
+void TForm5::setAutomaticExport(AutomaticExport* automaticExport)
+{
+    automaticExport_ = automaticExport;
+    // The field shows the interval the export runs at, or ran at last.
+    UpDown1->setPosition(automaticExport->minutes());
+    connect(automaticExport, &AutomaticExport::started, this,
+            [this] { UpDown1->setPosition(automaticExport_->minutes()); });
 }
 
 void TForm5::showEvent(QShowEvent* event)
@@ -108,33 +81,11 @@ void TForm5::showEvent(QShowEvent* event)
     Form::showEvent(event);
 }
 
-void TForm5::startAutomaticExport()
-{
-    Form1->CheckBox2->setChecked(true);
-    if (!Timer1->isActive())
-        Timer1->start();
-    Form1->BitBtn1->setEnabled(false);
-    setInterval(*Timer1, IntEdit1->value() * 60000);
-    Form1->Memo2.setValue(kIntervalKey, std::to_string(IntEdit1->value()));
-    Form1->Memo2.setValue(kActiveKey, "on");
-}
-
-void TForm5::automaticExportStopped()
-{
-    Form1->Memo2.setValue(kActiveKey, "off");
-}
-
-void TForm5::startInTray()
-{
-    startAutomaticExport();
-    Form1->goToTray();
-}
-
 void TForm5::BitBtn1Click()
 {
     vistrel::ui::guarded([&] {
-        startAutomaticExport();
-        Form1->goToTray();
+        automaticExport_->start(IntEdit1->value());
+        emit activated();
     });
 }
 
@@ -183,19 +134,4 @@ void TForm5::mouseMoveEvent(QMouseEvent* event)
     if (childAt(event->position().toPoint()) == nullptr)
         FormMouseMove();
     Form::mouseMoveEvent(event);
-}
-
-void TForm5::Timer1Timer()
-{
-    vistrel::ui::guarded([&] {
-        // A failed export leaves its message box open, and the box's event
-        // loop delivers the following ticks. Exporting from in there would
-        // stack one more box and one more loop per interval, with nobody at
-        // the desk, until the stack runs out.
-        if (exportRunning_)
-            return;
-        exportRunning_ = true;
-        const auto done = qScopeGuard([&] { exportRunning_ = false; });
-        Form1->automaticExportTick();
-    });
 }

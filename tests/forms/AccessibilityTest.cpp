@@ -392,7 +392,7 @@ private slots:
         QCOMPARE(form->showModal(), int(mrCancel));
         QVERIFY(pressed);
         QVERIFY(!form->isVisible());
-        QVERIFY(!Form5->Timer1->isActive());
+        QVERIFY(!Form1->automaticExport->clock().isActive());
         QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form1->Memo2.line(0))), out_);
         QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form1->Memo2.line(1))), hl_);
     }

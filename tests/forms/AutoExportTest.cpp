@@ -68,7 +68,7 @@ struct Snapshot {
 
     static Snapshot take(const TrayIcon* tray)
     {
-        return {Form5->Timer1->isActive(), Form5->Timer1->interval(), Form1->BitBtn1->isEnabled(),
+        return {Form1->automaticExport->clock().isActive(), Form1->automaticExport->clock().interval(), Form1->BitBtn1->isEnabled(),
                 Form1->BitBtn8->isEnabled(), Form1->BitBtn9->isEnabled(), Form1->CheckBox2->isChecked(),
                 tray->isVisible(), Form1->isVisible()};
     }
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(Form5->IntEdit1->text(), QStringLiteral("2"));
         QVERIFY(Form5->BitBtn1->isDefault());
         QCOMPARE(Form5->CheckBox1->text(), QStringLiteral("Start with the session, in the tray"));
-        QVERIFY(!Form5->Timer1->isActive());
+        QVERIFY(!Form1->automaticExport->clock().isActive());
         QCOMPARE(tray_->hint(), QStringLiteral("- I Vistrel I - Automatic export"));
         QCOMPARE(tray_->icon().actualSize(QSize(32, 32)), QSize(32, 32));
         QVERIFY(!tray_->isVisible());
@@ -216,8 +216,8 @@ private slots:
             Form5->BitBtn1->click();
         });
         Form1->BitBtn1Click();
-        QVERIFY(Form5->Timer1->isActive());
-        QCOMPARE(Form5->Timer1->interval(), msec);
+        QVERIFY(Form1->automaticExport->clock().isActive());
+        QCOMPARE(Form1->automaticExport->clock().interval(), msec);
         QCOMPARE(Form5->IntEdit1->text().toInt() * 60000, msec);
     }
 
@@ -241,7 +241,7 @@ private slots:
         QVERIFY(!Form5->isModalRunning());
         verifyInTray(tray);
         QVERIFY(Form10->isVisible());
-        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(Form1->automaticExport->clock().isActive());
         QVERIFY(!Form1->BitBtn1->isEnabled());
         QVERIFY(!Form1->BitBtn8->isEnabled());
         QVERIFY(!Form1->BitBtn9->isEnabled());
@@ -270,7 +270,7 @@ private slots:
 
         Form1->BitBtn9->click();
         verifyInTray(true);
-        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(Form1->automaticExport->clock().isActive());
         QVERIFY(Form1->BitBtn8->isEnabled());
         QVERIFY(Form1->BitBtn9->isEnabled());
         QVERIFY(!Form1->BitBtn1->isEnabled());
@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(activations, 2);
 
         Form1->BitBtn8->click();
-        QVERIFY(!Form5->Timer1->isActive());
+        QVERIFY(!Form1->automaticExport->clock().isActive());
         QVERIFY(!Form1->BitBtn8->isEnabled());
         QVERIFY(!Form1->BitBtn9->isEnabled());
         QVERIFY(Form1->BitBtn1->isEnabled());
@@ -344,7 +344,7 @@ private slots:
         QVERIFY(entries[1]->isEnabled());
 
         entries[1]->trigger();
-        QVERIFY(!Form5->Timer1->isActive());
+        QVERIFY(!Form1->automaticExport->clock().isActive());
         QVERIFY(Form1->BitBtn1->isEnabled());
         QVERIFY(!Form1->CheckBox2->isChecked());
         QVERIFY(!entries[1]->isEnabled());
@@ -464,7 +464,7 @@ private slots:
         Form1->showNormal();
         QTRY_VERIFY(Form1->BitBtn9->isEnabled());
         QVERIFY(!Form1->BitBtn8->isEnabled());
-        QVERIFY(!Form5->Timer1->isActive());
+        QVERIFY(!Form1->automaticExport->clock().isActive());
         QTest::qWait(20);
         QCOMPARE(activations, 3);
     }
@@ -483,7 +483,7 @@ private slots:
         QVERIFY(Form1->isVisible());
         QVERIFY(!Form1->isMinimized());
         QVERIFY(Form1->BitBtn9->isEnabled());
-        QVERIFY(!Form5->Timer1->isActive());
+        QVERIFY(!Form1->automaticExport->clock().isActive());
         QVERIFY(!tray_->isVisible());
         // Nothing runs, so there is nothing to stop: Esc opens the automatic
         // export dialog instead of pressing a dead Stop button.
@@ -504,7 +504,7 @@ private slots:
         Form1->showMinimized();
         QTRY_VERIFY(!Form1->isVisible());
         verifyInTray(true);
-        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(Form1->automaticExport->clock().isActive());
     }
 
     // The window manager minimises the main window in the middle of a long
@@ -578,14 +578,14 @@ private slots:
             minimisedInBatch = Form1->isMinimized();
         };
         atEnd = [&] { shownAtBatchEnd = Form1->isVisible() && !tray_->isVisible(); };
-        Form5->Timer1Timer();
+        Form1->automaticExport->runTick();
         QVERIFY(inBatch);
         QVERIFY(minimisedInBatch);
         QVERIFY(shownAtBatchEnd);
         QCOMPARE(QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), kShots);
         QTRY_VERIFY(!Form1->isVisible());
         verifyInTray(true);
-        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(Form1->automaticExport->clock().isActive());
 
         // Hidden, the gauge does not paint: the click is posted before the
         // tick, and reaches the program at the batch's first pump.
@@ -598,7 +598,7 @@ private slots:
                 tray_->click();
             },
             Qt::QueuedConnection);
-        Form5->Timer1Timer();
+        Form1->automaticExport->runTick();
         QVERIFY(clickedInBatch);
         QVERIFY(!Form1->isVisible());
         QVERIFY(tray_->isVisible());
@@ -646,23 +646,23 @@ private slots:
     void activatingAgainKeepsOrRestartsTheCountdown()
     {
         start(true);
-        Form5->Timer1->setTimerType(Qt::PreciseTimer);
+        Form1->automaticExport->clock().setTimerType(Qt::PreciseTimer);
         activate(2);
-        QVERIFY(Form5->Timer1->remainingTime() > 120000 - 100);
+        QVERIFY(Form1->automaticExport->clock().remainingTime() > 120000 - 100);
         tray_->doubleClick();
         QTest::qWait(300);
 
         // From the menu, while the button is disabled; the same interval.
-        const int before = Form5->Timer1->remainingTime();
+        const int before = Form1->automaticExport->clock().remainingTime();
         QVERIFY(before < 120000 - 250);
         activate(2);
-        QVERIFY(Form5->Timer1->remainingTime() <= before);
-        QCOMPARE(Form5->Timer1->interval(), 120000);
+        QVERIFY(Form1->automaticExport->clock().remainingTime() <= before);
+        QCOMPARE(Form1->automaticExport->clock().interval(), 120000);
 
         tray_->doubleClick();
         activate(3);
-        QCOMPARE(Form5->Timer1->interval(), 180000);
-        QVERIFY(Form5->Timer1->remainingTime() > 180000 - 100);
+        QCOMPARE(Form1->automaticExport->clock().interval(), 180000);
+        QVERIFY(Form1->automaticExport->clock().remainingTime() > 180000 - 100);
     }
 
     void aTickExportsAndDeletesBehindHiddenWindows()
@@ -672,7 +672,7 @@ private slots:
         QCOMPARE(Form1->FileListBox1->files().count(), 1);
         activate(1);
         verifyInTray(true);
-        Form5->Timer1->setInterval(20);
+        Form1->automaticExport->clock().setInterval(20);
 
         QTRY_VERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hl/crossfire0001.bmp"))));
         const QStringList written = QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files);
@@ -681,24 +681,24 @@ private slots:
         QCOMPARE(Form1->FileListBox1->files().count(), 0);
 
         // Ticks over the empty list go on.
-        QSignalSpy ticks(Form5->Timer1, &QTimer::timeout);
+        QSignalSpy ticks(&Form1->automaticExport->clock(), &QTimer::timeout);
         QTRY_VERIFY(ticks.count() >= 2);
 
         // A screenshot written after a tick's re-read goes at the very next
         // tick: each tick reads the folder before it exports. The ticks are
         // run by hand from here so that none comes in between.
-        Form5->Timer1->setInterval(3600000);
+        Form1->automaticExport->clock().setInterval(3600000);
         const QString second = dir_->filePath(QStringLiteral("hl/crossfire0002.bmp"));
         writeScreenshot(QStringLiteral("crossfire0002.bmp"));
         QCOMPARE(Form1->FileListBox1->files().count(), 0);
-        Form5->Timer1Timer();
+        Form1->automaticExport->runTick();
         QVERIFY(!QFile::exists(second));
         const QStringList both = QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name);
         QCOMPARE(both.size(), 2);
         QVERIFY(both.back().startsWith(QStringLiteral("crossfire0002(")));
         QCOMPARE(Form1->FileListBox1->files().count(), 0);
 
-        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(Form1->automaticExport->clock().isActive());
         QVERIFY(messages_.calls().empty());
         QVERIFY(notifier_.lines.empty());
         QVERIFY2(tray_->hint().startsWith(QStringLiteral("- I Vistrel I - Automatic export\nLast export ")),
@@ -723,7 +723,7 @@ private slots:
         start(true);
         QCOMPARE(Form1->FileListBox1->files().count(), 0);
         activate(1);
-        Form5->Timer1->setInterval(20);
+        Form1->automaticExport->clock().setInterval(20);
 
         // Written after the list was read: the next tick reads it and
         // exports and deletes it.
@@ -769,10 +769,10 @@ private slots:
         }
 
         activate(1);
-        Form5->Timer1->setInterval(3600000);
+        Form1->automaticExport->clock().setInterval(3600000);
         const bool cpuToo = vistrel::test::mayRaiseAThread();
         vistrel::test::PrioritySampler tick(::getpid());
-        Form5->Timer1Timer();
+        Form1->automaticExport->runTick();
         tick.stop();
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hl/busy0.bmp"))));
         QVERIFY(!tick.workers().empty());
@@ -813,12 +813,12 @@ private slots:
             firstOpen = true;
             QEventLoop box;
             QTimer::singleShot(300, &box, &QEventLoop::quit);
-            QTimer::singleShot(100, &box, [] { Form5->Timer1Timer(); });
+            QTimer::singleShot(100, &box, [] { Form1->automaticExport->runTick(); });
             box.exec();
             firstOpen = false;
         });
 
-        Form5->Timer1->setInterval(20);
+        Form1->automaticExport->clock().setInterval(20);
         QTRY_VERIFY(boxes >= 3);
         QCOMPARE(nested, 0);
         for (const auto& box : messages_.calls()) {
@@ -826,7 +826,7 @@ private slots:
             QVERIFY2(box.text.startsWith(QStringLiteral("The Screenshot(s) could not be exported! Cannot create ")),
                      qPrintable(box.text));
         }
-        Form5->Timer1->stop();
+        Form1->automaticExport->clock().stop();
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("hl/crossfire0001.bmp"))));
         QVERIFY(notifier_.lines.empty());
     }
@@ -855,7 +855,7 @@ private slots:
         verifyInTray(withTray);
         const QWidget* focusBefore = QApplication::focusWidget();
 
-        Form5->Timer1Timer();
+        Form1->automaticExport->runTick();
         QVERIFY(messages_.calls().empty());
         QCOMPARE(notifier_.lines, QStringList({"2 screenshots skipped: not a BMP picture"}));
         if (withTray)
@@ -868,18 +868,18 @@ private slots:
         // The next tick runs as usual: it takes a new screenshot, and says
         // nothing more of the two it has reported.
         writeScreenshot(QStringLiteral("crossfire0001.bmp"));
-        Form5->Timer1Timer();
+        Form1->automaticExport->runTick();
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hl/crossfire0001.bmp"))));
         QCOMPARE(notifier_.lines.size(), 1);
         // The output folder goes: a second kind of report.
         writeScreenshot(QStringLiteral("crossfire0002.bmp"));
         QVERIFY(QDir(dir_->filePath(QStringLiteral("out"))).removeRecursively());
-        Form5->Timer1Timer();
+        Form1->automaticExport->runTick();
         QCOMPARE(notifier_.lines.size(), 2);
         QVERIFY2(notifier_.lines.back().startsWith(QStringLiteral("export stopped: Cannot create ")),
                  qPrintable(notifier_.lines.back()));
         QVERIFY(messages_.calls().empty());
-        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(Form1->automaticExport->clock().isActive());
 
         // Back in view: each report once, after the window is there.
         QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("out")));
@@ -932,7 +932,7 @@ private slots:
         // In view, where a tick's report opens its box at once.
         tray_->click();
 
-        Form5->Timer1Timer();
+        Form1->automaticExport->runTick();
         QCOMPARE(messages_.calls().size(), size_t(1));
         QCOMPARE(messages_.calls().back().title, QStringLiteral("Error (Screenshot skipped)"));
         QCOMPARE(messages_.calls().back().text,
@@ -944,7 +944,7 @@ private slots:
 
         // The game writes on at crossfire0003; crossfire0002 stays as it was.
         write(QStringLiteral("crossfire0003.bmp"), whole.substr(0, 80));
-        Form5->Timer1Timer();
+        Form1->automaticExport->runTick();
         QCOMPARE(messages_.calls().size(), size_t(2));
         QCOMPARE(messages_.calls().back().text,
                  QStringLiteral("These Screenshot(s) could not be exported and were left as they are:\n"
@@ -954,7 +954,7 @@ private slots:
 
         for (const std::size_t size : {90u, 100u}) {
             write(QStringLiteral("crossfire0003.bmp"), whole.substr(0, size));
-            Form5->Timer1Timer();
+            Form1->automaticExport->runTick();
         }
         QCOMPARE(messages_.calls().size(), size_t(2));
         QCOMPARE(QDir(dir_->filePath(QStringLiteral("hl"))).entryList(QDir::Files),
@@ -962,12 +962,12 @@ private slots:
 
         // Finished at last: exported and deleted without a word.
         write(QStringLiteral("crossfire0003.bmp"), whole);
-        Form5->Timer1Timer();
+        Form1->automaticExport->runTick();
         QCOMPARE(messages_.calls().size(), size_t(2));
         QCOMPARE(QDir(dir_->filePath(QStringLiteral("hl"))).entryList(QDir::Files),
                  QStringList({"crossfire0002.bmp", "notes.bmp"}));
         QCOMPARE(QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), 3);
-        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(Form1->automaticExport->clock().isActive());
     }
 
     // The interval and whether the automatic export runs outlive the program,
@@ -994,25 +994,25 @@ private slots:
         QVERIFY(!app_->showMainForm());
         QVERIFY(!Form8->Timer1->isActive());
         verifyInTray(true);
-        QVERIFY(Form5->Timer1->isActive());
-        QCOMPARE(Form5->Timer1->interval(), 5 * 60000);
+        QVERIFY(Form1->automaticExport->clock().isActive());
+        QCOMPARE(Form1->automaticExport->clock().interval(), 5 * 60000);
         QVERIFY(Form1->CheckBox2->isChecked());
         QVERIFY(!Form1->BitBtn1->isEnabled());
         QCOMPARE(Form1->FileListBox1->files().count(), 1);
-        Form5->Timer1Timer();
+        Form1->automaticExport->runTick();
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hl/crossfire0001.bmp"))));
         QVERIFY(messages_.calls().empty());
 
         // Stopped from the tray's menu and ended: remembered as off.
         tray_->menu()->actions().at(1)->trigger();
-        QTRY_VERIFY(!Form5->Timer1->isActive());
+        QTRY_VERIFY(!Form1->automaticExport->clock().isActive());
         Form1->BitBtn2Click();
         app_.reset();
         QCOMPARE(readSettings(), folders + "\r\nAutomaticExportMinutes=5\r\nAutomaticExport=off");
 
         // A plain start: idle in view, the interval field at 5.
         start(true);
-        QVERIFY(!Form5->Timer1->isActive());
+        QVERIFY(!Form1->automaticExport->clock().isActive());
         QCOMPARE(Form5->IntEdit1->text(), QStringLiteral("5"));
         QVERIFY(Form1->BitBtn1->isEnabled());
         QVERIFY(!Form1->BitBtn8->isEnabled());
@@ -1026,7 +1026,7 @@ private slots:
         start(true);
         verifyActiveInView();
         // 61 minutes is no interval: the start value stands.
-        QCOMPARE(Form5->Timer1->interval(), 2 * 60000);
+        QCOMPARE(Form1->automaticExport->clock().interval(), 2 * 60000);
     }
 
     // The tick box writes the desktop's autostart entry, which starts this
@@ -1065,7 +1065,7 @@ private slots:
                                + QStringLiteral("\" --tray\n")),
                  qPrintable(text));
         // "Back" leaves the automatic export as it was.
-        QVERIFY(!Form5->Timer1->isActive());
+        QVERIFY(!Form1->automaticExport->clock().isActive());
 
         clickTheBox();
         QVERIFY(!Form5->CheckBox1->isChecked());
@@ -1136,7 +1136,7 @@ private:
         QVERIFY(!Form1->isMinimized());
         QVERIFY(!tray_->isVisible());
         QVERIFY(!Form8->isVisible());
-        QVERIFY(Form5->Timer1->isActive());
+        QVERIFY(Form1->automaticExport->clock().isActive());
         QVERIFY(Form1->BitBtn8->isEnabled());
         QVERIFY(Form1->BitBtn9->isEnabled());
         QVERIFY(!Form1->BitBtn1->isEnabled());

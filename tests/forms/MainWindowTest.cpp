@@ -385,7 +385,7 @@ private slots:
         Form1->Button6Click();
         Form1->BitBtn3Click();
         Form1->BitBtn7Click();
-        Form5->Timer1Timer();
+        Form1->automaticExport->runTick();
 
         // A folder that the window names but cannot list is named by Export
         // all and by Refresh; the tick after them says nothing more.
@@ -1179,10 +1179,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         Form1->BitBtn1->setEnabled(true); // Esc would open the automatic export dialog
         QSignalSpy refreshes(Form1, &Form::refreshed);
-        QSignalSpy ticks(Form5->Timer1, &QTimer::timeout);
+        QSignalSpy ticks(&Form1->automaticExport->clock(), &QTimer::timeout);
         QSignalSpy about(Form1->About1, &QAction::triggered);
-        Form5->Timer1->setInterval(5);
-        Form5->Timer1->start();
+        Form1->automaticExport->clock().setInterval(5);
+        Form1->automaticExport->clock().start();
 
         auto inBatch = [] { return Form1->Gauge1->maximum() > 0; };
         int refreshesAtStart = -1;
@@ -1248,7 +1248,7 @@ private slots:
         QCOMPARE(QDir(hl_).entryList(QDir::Files).size(), kShots);
         // Held back, the tick comes now and exports again.
         QTRY_VERIFY(vistrel::ExportCounter > kShots);
-        Form5->Timer1->stop();
+        Form1->automaticExport->clock().stop();
         QTRY_VERIFY(Form1->Gauge1->maximum() == 0);
         QCOMPARE(QDir(hl_).entryList(QDir::Files).size(), kShots);
         QVERIFY(modalRuns_.empty());
