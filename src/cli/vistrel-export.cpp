@@ -246,7 +246,7 @@ private:
 // --every, which keeps a screenshot the game is writing from being reported.
 int exportOnce(const Options& options, TerminalReport& report, vistrel::ExportReportMemory* repeated)
 {
-    vistrel::FileList list("*.bmp");
+    vistrel::FileList list(vistrel::FileList::kScreenshotMask);
     list.setGameFolders(options.gameFolders);
     try {
         list.setDirectory(options.screenshotDirectory);

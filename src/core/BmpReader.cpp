@@ -217,37 +217,6 @@ Layout parse(const std::uint8_t* data, std::size_t size)
     return l;
 }
 
-// The colour table spread over all 256 possible indices, so that mapping an
-// index needs no bounds check once its row is known to stay below `count`.
-struct Palette {
-    std::array<std::uint8_t, 256 * 3> bgr{};
-    unsigned count = 0;
-    bool full = false; // every index the bit depth can express has an entry
-};
-
-Palette makePalette(const Layout& l, const std::uint8_t* data)
-{
-    Palette p;
-    p.count = static_cast<unsigned>(l.tableEntries);
-    p.full = l.tableEntries == (std::size_t{1} << l.bpp);
-    for (std::size_t i = 0; i < l.tableEntries; ++i)
-        std::memcpy(&p.bgr[i * 3], data + l.tableOffset + i * l.entrySize, 3); // entries are blue, green, red[, unused]
-    return p;
-}
-
-void mapIndices(const std::uint8_t* indices, std::size_t n, const Palette& p, std::uint8_t* dst)
-{
-    if (!p.full) {
-        std::uint8_t highest = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            highest = std::max(highest, indices[i]);
-        if (highest >= p.count)
-            fail(kNotInTable);
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        std::memcpy(dst + i * 3, &p.bgr[std::size_t{indices[i]} * 3], 3);
-}
-
 // Spreads a row of 1- or 4-bit indices to one byte each.
 void unpackIndices(const std::uint8_t* src, unsigned bpp, std::size_t width, std::uint8_t* idx)
 {
@@ -293,111 +262,6 @@ struct Channel {
     }
 };
 
-// Runs `convert(sourceRow, pictureRow)` for every stored row in picture order.
-template <class Convert>
-void eachRow(const Layout& l, const std::uint8_t* data, Picture& out, Convert convert)
-{
-    for (std::int64_t y = 0; y < l.height; ++y) {
-        const std::uint8_t* src = data + l.pixelOffset + l.rowSize * static_cast<std::size_t>(y);
-        const auto row = static_cast<int>(l.topDown ? y : l.height - 1 - y);
-        convert(src, out.row(row));
-    }
-}
-
-void decodeRle(const Layout& l, const std::uint8_t* data, const Palette& p, Picture& out)
-{
-    const std::int64_t w = l.width;
-    const std::int64_t h = l.height;
-    const bool four = l.compression == kRle4;
-
-    std::uint8_t* top = out.row(0);
-    for (std::int64_t x = 0; x < w; ++x)
-        std::memcpy(top + x * 3, p.bgr.data(), 3);
-    for (int y = 1; y < h; ++y)
-        std::memcpy(out.row(y), top, out.stride());
-
-    auto checkIndex = [&p](unsigned index) {
-        if (index >= p.count)
-            fail(kNotInTable);
-    };
-    const std::uint8_t* s = data + l.pixelOffset;
-    const std::size_t n = l.pixelBytes;
-    std::size_t i = 0;
-    std::int64_t x = 0;
-    std::int64_t y = 0; // counted from the bottom row
-    for (;;) {
-        if (n - i < 2) {
-            // A stream that has ended its last row is complete even without the end mark.
-            if (y == h)
-                return;
-            failCutShort();
-        }
-        const unsigned count = s[i];
-        const unsigned value = s[i + 1];
-        i += 2;
-        if (count > 0) {
-            if (y >= h || count > w - x)
-                fail(kOutside);
-            const unsigned first = four ? value >> 4 : value;
-            const unsigned second = four ? value & 0x0F : value;
-            checkIndex(first);
-            if (count > 1)
-                checkIndex(second);
-            std::uint8_t* d = out.row(static_cast<int>(h - 1 - y)) + x * 3;
-            for (unsigned k = 0; k < count; ++k)
-                std::memcpy(d + k * 3, &p.bgr[(k & 1 ? second : first) * 3], 3);
-            x += count;
-            continue;
-        }
-        switch (value) {
-        case 0: // end of line
-            if (y >= h)
-                fail(kOutside);
-            x = 0;
-            ++y;
-            break;
-        case 1: // end of bitmap
-            return;
-        case 2: { // delta: move right and up without setting pixels
-            if (n - i < 2)
-                failCutShort();
-            const std::int64_t dx = s[i];
-            const std::int64_t dy = s[i + 1];
-            i += 2;
-            if (dx > w - x || dy >= h - y)
-                fail(kOutside);
-            x += dx;
-            y += dy;
-            break;
-        }
-        default: { // absolute run of `value` indices, padded to a 16-bit boundary
-            const std::size_t bytes = four ? (value + 1) / 2 : value;
-            const std::size_t padded = bytes + (bytes & 1);
-            if (n - i < padded)
-                failCutShort();
-            if (y >= h || value > w - x)
-                fail(kOutside);
-            const std::uint8_t* src = s + i;
-            std::uint8_t* d = out.row(static_cast<int>(h - 1 - y)) + x * 3;
-            for (unsigned k = 0; k < value; ++k) {
-                const unsigned index =
-                    four ? (k & 1 ? src[k / 2] & 0x0F : src[k / 2] >> 4) : src[k];
-                checkIndex(index);
-                std::memcpy(d + k * 3, &p.bgr[index * 3], 3);
-            }
-            x += value;
-            i += padded;
-            break;
-        }
-        }
-    }
-}
-
-
-// Room for the headers of any bitmap a program writes. A 24-bit picture whose
-// pixels start within it is read straight into the picture's rows.
-constexpr std::size_t kHeadSize = 64 * 1024;
-
 // Fills the buffers from the file at `offset`; false when the file ends first.
 bool readVectors(int fd, iovec* iov, std::size_t count, off_t offset, const std::string& path)
 {
@@ -440,47 +304,6 @@ std::size_t readAt(int fd, std::uint8_t* data, std::size_t size, off_t offset, c
         got += static_cast<std::size_t>(n);
     }
     return got;
-}
-
-// Plain 24-bit rows are already the picture's bytes, so they go from the file
-// into their rows with no buffer between (the export's hot path: a copy of a
-// screenshot through memory costs as much as a good part of its encoding).
-// `head` holds the first bytes of a file of `size` bytes, all that the headers
-// of such a file take. False when the file is not such a picture.
-bool readRowsDirectly(int fd, const std::uint8_t* head, std::size_t headSize, std::size_t size,
-                      const std::string& path, Picture& out)
-{
-    if (headSize < kFileHeaderSize + kInfoHeaderSize || head[0] != 'B' || head[1] != 'M' ||
-        le32(head + kFileHeaderSize) < kInfoHeaderSize || le16(head + 28) != 24 || le32(head + 30) != kRgb ||
-        le32(head + 10) > headSize)
-        return false;
-    // Every byte the headers' checks read lies before the pixel data, so within the head.
-    const Layout l = parse(head, size);
-    out.resize(static_cast<int>(l.width), static_cast<int>(l.height));
-    if (out.isEmpty())
-        return true;
-
-    const std::size_t rowBytes = out.stride();
-    const std::size_t padding = l.rowSize - rowBytes;
-    std::uint8_t pad[4];
-    std::array<iovec, 1024> iov;
-    auto offset = static_cast<off_t>(l.pixelOffset);
-    std::int64_t y = 0;
-    while (y < l.height) {
-        std::size_t n = 0;
-        std::size_t bytes = 0;
-        for (; y < l.height && n + 2 <= iov.size(); ++y) {
-            const auto row = static_cast<int>(l.topDown ? y : l.height - 1 - y);
-            iov[n++] = {out.row(row), rowBytes};
-            if (padding > 0)
-                iov[n++] = {pad, padding};
-            bytes += l.rowSize;
-        }
-        if (!readVectors(fd, iov.data(), n, offset, path))
-            failCutShort();
-        offset += static_cast<off_t>(bytes);
-    }
-    return true;
 }
 
 // Reads exactly `size` bytes at `offset`; a file that ends first was cut
@@ -535,19 +358,140 @@ void mapRow(const std::uint8_t* idx, std::size_t width, const Colours& colours, 
     }
 }
 
-// Each pixel's 4-byte copy writes one byte past it, so rows written this way
-// have a byte of room after their last pixel and are written left to right.
+void putColour(std::uint8_t* dst, std::uint32_t c)
+{
+    dst[0] = static_cast<std::uint8_t>(c);
+    dst[1] = static_cast<std::uint8_t>(c >> 8);
+    dst[2] = static_cast<std::uint8_t>(c >> 16);
+}
+
+Colours coloursOf(const Layout& l, const std::uint8_t* data)
+{
+    Colours colours{};
+    for (std::size_t i = 0; i < l.tableEntries; ++i) {
+        const std::uint8_t* e = data + l.tableOffset + i * l.entrySize; // blue, green, red
+        colours[i] = std::uint32_t{e[0]} | std::uint32_t{e[1]} << 8 | std::uint32_t{e[2]} << 16;
+    }
+    return colours;
+}
+
+// Each pixel but the last is copied as four bytes, which is faster than
+// three; the last one's fourth byte would land past the row.
 void dropFourthBytes(const std::uint8_t* src, std::size_t width, std::uint8_t* dst)
 {
-    for (std::size_t x = 0; x < width; ++x)
+    std::size_t x = 0;
+    for (; x + 1 < width; ++x)
         std::memcpy(dst + x * 3, src + x * 4, 4);
+    if (x < width)
+        std::memcpy(dst + x * 3, src + x * 4, 3);
+}
+
+// Decodes RLE8 or RLE4 data into `out`, already sized to the picture;
+// `data` holds the whole file.
+void decodeRle(const Layout& l, const std::uint8_t* data, const Colours& colours, Picture& out)
+{
+    const std::int64_t w = l.width;
+    const std::int64_t h = l.height;
+    const bool four = l.compression == kRle4;
+
+    std::uint8_t* top = out.row(0);
+    for (std::int64_t x = 0; x < w; ++x)
+        putColour(top + x * 3, colours[0]);
+    for (int y = 1; y < h; ++y)
+        std::memcpy(out.row(y), top, out.stride());
+
+    auto checkIndex = [&l](unsigned index) {
+        if (index >= l.tableEntries)
+            fail(kNotInTable);
+    };
+    const std::uint8_t* s = data + l.pixelOffset;
+    const std::size_t n = l.pixelBytes;
+    std::size_t i = 0;
+    std::int64_t x = 0;
+    std::int64_t y = 0; // counted from the bottom row
+    for (;;) {
+        if (n - i < 2) {
+            // A stream that has ended its last row is complete even without the end mark.
+            if (y == h)
+                return;
+            failCutShort();
+        }
+        const unsigned count = s[i];
+        const unsigned value = s[i + 1];
+        i += 2;
+        if (count > 0) {
+            if (y >= h || count > w - x)
+                fail(kOutside);
+            const unsigned first = four ? value >> 4 : value;
+            const unsigned second = four ? value & 0x0F : value;
+            checkIndex(first);
+            if (count > 1)
+                checkIndex(second);
+            std::uint8_t* d = out.row(static_cast<int>(h - 1 - y)) + x * 3;
+            for (unsigned k = 0; k < count; ++k)
+                putColour(d + k * 3, colours[k & 1 ? second : first]);
+            x += count;
+            continue;
+        }
+        switch (value) {
+        case 0: // end of line
+            if (y >= h)
+                fail(kOutside);
+            x = 0;
+            ++y;
+            break;
+        case 1: // end of bitmap
+            return;
+        case 2: { // delta: move right and up without setting pixels
+            if (n - i < 2)
+                failCutShort();
+            const std::int64_t dx = s[i];
+            const std::int64_t dy = s[i + 1];
+            i += 2;
+            if (dx > w - x || dy >= h - y)
+                fail(kOutside);
+            x += dx;
+            y += dy;
+            break;
+        }
+        default: { // absolute run of `value` indices, padded to a 16-bit boundary
+            const std::size_t bytes = four ? (value + 1) / 2 : value;
+            const std::size_t padded = bytes + (bytes & 1);
+            if (n - i < padded)
+                failCutShort();
+            if (y >= h || value > w - x)
+                fail(kOutside);
+            const std::uint8_t* src = s + i;
+            std::uint8_t* d = out.row(static_cast<int>(h - 1 - y)) + x * 3;
+            for (unsigned k = 0; k < value; ++k) {
+                const unsigned index =
+                    four ? (k & 1 ? src[k / 2] & 0x0F : src[k / 2] >> 4) : src[k];
+                checkIndex(index);
+                putColour(d + k * 3, colours[index]);
+            }
+            x += value;
+            i += padded;
+            break;
+        }
+        }
+    }
+}
+
+// Sizes `out` to the picture and decodes the compressed data of a whole file
+// into it.
+void decodeCompressed(const Layout& l, const std::uint8_t* data, Picture& out)
+{
+    out.resize(static_cast<int>(l.width), static_cast<int>(l.height));
+    if (!out.isEmpty())
+        decodeRle(l, data, coloursOf(l, data), out);
 }
 
 } // namespace
 
-// The rows of the file that open() checked. Plain 24-bit rows go out where
-// the band read put them, only their padding left behind; every other depth
-// is converted into a band of packed rows.
+// The pixel data of a checked bitmap, row by row: from a file opened here,
+// or from a whole file in memory. Every depth goes through it, whether its
+// rows are handed out a band at a time (open()) or put into a picture
+// (readFile(), decode()); compressed data alone is decoded whole first.
 class BmpReader::Rows final : public RowSource {
 public:
     enum class Kind { Empty, Decoded, Bgr, Indexed, Bgrx, Masked16, Masked32 };
@@ -564,16 +508,12 @@ public:
         const int n = kind == Kind::Empty ? 0 : std::min({max, kBandRows, height_ - next});
         if (n <= 0)
             return 0;
-        // The band's rows lie together in the file, from its bottom row up
-        // unless the file is stored top-down.
-        const auto first = static_cast<std::size_t>(topDown ? next : height_ - next - n);
-        const std::uint8_t* src = readBand(first, n);
-        // Checked when opened; a different index now means the file changed since.
-        if (shortTable && highestIndex(src, n) >= tableEntries)
-            fail(kNotInTable);
+        const std::uint8_t* src = checkedBand(next, n);
         for (int i = 0; i < n; ++i) {
-            const std::uint8_t* in = src + rowSize * static_cast<std::size_t>(topDown ? i : n - 1 - i);
+            const std::uint8_t* in = storedRow(src, i, n);
             if (kind == Kind::Bgr) {
+                // Plain 24-bit rows go out where the band read put them,
+                // only their padding left behind.
                 rows[i] = in;
                 continue;
             }
@@ -585,11 +525,199 @@ public:
         return n;
     }
 
-    // Reads `n` stored rows from `first` on, counted from the file's first row.
-    const std::uint8_t* readBand(std::size_t first, int n)
+    // Puts every row into `out`, already sized to the picture.
+    void readAll(Picture& out)
     {
-        read(raw.data(), rowSize * static_cast<std::size_t>(n), pixelOffset + first * rowSize);
-        return raw.data();
+        if (kind == Kind::Empty)
+            return;
+        if (kind == Kind::Bgr) {
+            copyBgrInto(out);
+            return;
+        }
+        for (int y = 0; y < height_; y += kBandRows) {
+            const int n = std::min(kBandRows, height_ - y);
+            const std::uint8_t* src = checkedBand(y, n);
+            for (int i = 0; i < n; ++i)
+                convert(storedRow(src, i, n), out.row(y + i));
+        }
+    }
+
+    // Opens the file, checks what it is, and reads the bytes before its
+    // pixel data into `head`. Returns the file's size.
+    std::size_t openFile(const std::string& newPath, std::vector<std::uint8_t>& head)
+    {
+        reset(newPath);
+        // Non-blocking, so that a FIFO given a .bmp name fails below instead
+        // of waiting for a writer; reads of a regular file are not affected.
+        file.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!file.isOpen())
+            failFile("Cannot open ", path);
+        struct stat st {};
+        if (::fstat(file.get(), &st) != 0)
+            failFile("Cannot read ", path);
+        if (!S_ISREG(st.st_mode))
+            failNotRegular(path);
+        if (st.st_size > kMaxFileSize)
+            throw InvalidBitmapError("File is too large for a bitmap: " + path);
+        stamp = FileStamp::of(st);
+        const auto size = static_cast<std::size_t>(st.st_size);
+
+        headBytes = std::min(size, kProbeSize);
+        if (head.size() < headBytes)
+            head.resize(headBytes);
+        read(head.data(), headBytes, 0);
+        if (headBytes >= kFileHeaderSize && headBytes < size) {
+            const std::size_t offset = le32(head.data() + 10);
+            if (offset > headBytes && offset <= size) {
+                if (head.size() < offset)
+                    head.resize(offset);
+                read(head.data() + headBytes, offset - headBytes, headBytes);
+                headBytes = offset;
+            }
+        }
+        return size;
+    }
+
+    // Reads the rest of the open file after what openFile() read, for data
+    // that is decoded whole.
+    void readRest(std::vector<std::uint8_t>& whole, std::size_t size)
+    {
+        if (whole.size() < size)
+            whole.resize(size);
+        read(whole.data() + headBytes, size - headBytes, headBytes);
+    }
+
+    // Prepares the rows of uncompressed pixel data. `data` holds at least
+    // the bytes before the pixel data; from memory, all of them. For rows
+    // handed out, a short colour table's indices are all checked now: the
+    // file must fail before anything is made from it.
+    void setUp(const Layout& l, const std::uint8_t* data, bool handedOut)
+    {
+        width_ = static_cast<int>(l.width);
+        height_ = static_cast<int>(l.height);
+        if (width_ == 0 || height_ == 0)
+            return;
+        topDown = l.topDown;
+        bpp = l.bpp;
+        rowSize = l.rowSize;
+        pixelOffset = l.pixelOffset;
+        const auto width = static_cast<std::size_t>(l.width);
+
+        const std::size_t bandRows = std::min<std::size_t>(kBandRows, static_cast<std::size_t>(l.height));
+        if (memory == nullptr && raw.size() < l.rowSize * bandRows)
+            raw.resize(l.rowSize * bandRows);
+
+        switch (l.bpp) {
+        case 1:
+        case 4:
+        case 8:
+            colours = coloursOf(l, data);
+            if (indices.size() < width)
+                indices.resize(width);
+            kind = Kind::Indexed;
+            tableEntries = static_cast<unsigned>(l.tableEntries);
+            shortTable = l.tableEntries < (std::size_t{1} << l.bpp);
+            break;
+        case 16:
+            setMasks(l.masks);
+            kind = Kind::Masked16;
+            break;
+        case 24:
+            kind = Kind::Bgr;
+            break;
+        case 32:
+            if (l.masks == std::array<std::uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF}) {
+                kind = Kind::Bgrx;
+            } else {
+                setMasks(l.masks);
+                kind = Kind::Masked32;
+            }
+            break;
+        }
+        if (!handedOut)
+            return;
+
+        // An index beyond a short table shows only in the pixels: one pass
+        // over them now, band by band, and each band is checked again when
+        // it is read for the encoder.
+        if (shortTable) {
+            for (int y = 0; y < height_; y += kBandRows)
+                (void)checkedBand(y, std::min(kBandRows, height_ - y));
+        }
+        if (kind != Kind::Bgr) {
+            bandStride = (width * 3 + 63) / 64 * 64;
+            if (band.size() < bandStride * bandRows)
+                band.resize(bandStride * bandRows);
+        }
+    }
+
+    // Hands out the rows of `picture`, which holds the decoded file.
+    void handOutPicture()
+    {
+        decoded.emplace(picture);
+        kind = Kind::Decoded;
+        width_ = picture.width();
+        height_ = picture.height();
+    }
+
+    void close() { file.reset(); }
+
+    void reset(const std::string& newPath)
+    {
+        close();
+        path = newPath;
+        memory = nullptr;
+        kind = Kind::Empty;
+        width_ = 0;
+        height_ = 0;
+        next = 0;
+        stamp = FileStamp{};
+        content.reset();
+        shortTable = false;
+        decoded.reset();
+    }
+
+    Kind kind = Kind::Empty;
+    FileDescriptor file;
+    const std::uint8_t* memory = nullptr; // the whole file, when decoding from memory
+    std::string path;
+    FileStamp stamp;
+    ContentHasher content;
+    Picture picture;
+    std::optional<PictureRows> decoded;
+
+private:
+    void setMasks(const std::array<std::uint32_t, 3>& masks)
+    {
+        red = Channel(masks[0]);
+        green = Channel(masks[1]);
+        blue = Channel(masks[2]);
+    }
+
+    // The stored rows of the `n` picture rows from `y` on, whose indices,
+    // where the table is short, all lie in it. A different index than when
+    // the file was opened means it changed since.
+    const std::uint8_t* checkedBand(int y, int n)
+    {
+        // The band's rows lie together in the file, from its bottom row up
+        // unless the file is stored top-down.
+        const auto first = static_cast<std::size_t>(topDown ? y : height_ - y - n);
+        const std::uint8_t* src = nullptr;
+        if (memory != nullptr) {
+            src = memory + pixelOffset + first * rowSize;
+        } else {
+            read(raw.data(), rowSize * static_cast<std::size_t>(n), pixelOffset + first * rowSize);
+            src = raw.data();
+        }
+        if (shortTable && highestIndex(src, n) >= tableEntries)
+            fail(kNotInTable);
+        return src;
+    }
+
+    // Picture row `i` of a band of `n` stored rows.
+    const std::uint8_t* storedRow(const std::uint8_t* stored, int i, int n) const
+    {
+        return stored + rowSize * static_cast<std::size_t>(topDown ? i : n - 1 - i);
     }
 
     // Every byte that goes into the picture comes through here, so that
@@ -598,6 +726,38 @@ public:
     {
         readExactly(file.get(), data, size, static_cast<off_t>(offset), path);
         content.add(offset, data, size);
+    }
+
+    // Plain 24-bit rows are already the picture's bytes, so they go from the
+    // file into their rows with no buffer between, and from memory in the
+    // order they are stored.
+    void copyBgrInto(Picture& out)
+    {
+        if (memory != nullptr) {
+            for (int y = 0; y < height_; ++y)
+                std::memcpy(out.row(topDown ? y : height_ - 1 - y),
+                            memory + pixelOffset + rowSize * static_cast<std::size_t>(y), out.stride());
+            return;
+        }
+        const std::size_t rowBytes = out.stride();
+        const std::size_t padding = rowSize - rowBytes;
+        std::uint8_t pad[4];
+        std::array<iovec, 1024> iov;
+        auto offset = static_cast<off_t>(pixelOffset);
+        int y = 0;
+        while (y < height_) {
+            std::size_t n = 0;
+            std::size_t bytes = 0;
+            for (; y < height_ && n + 2 <= iov.size(); ++y) {
+                iov[n++] = {out.row(topDown ? y : height_ - 1 - y), rowBytes};
+                if (padding > 0)
+                    iov[n++] = {pad, padding};
+                bytes += rowSize;
+            }
+            if (!readVectors(file.get(), iov.data(), n, offset, path))
+                failCutShort();
+            offset += static_cast<off_t>(bytes);
+        }
     }
 
     unsigned highestIndex(const std::uint8_t* stored, int n)
@@ -616,6 +776,7 @@ public:
         return highest;
     }
 
+    // Writes exactly the row's width * 3 bytes.
     void convert(const std::uint8_t* in, std::uint8_t* out)
     {
         const auto w = static_cast<std::size_t>(width_);
@@ -652,27 +813,7 @@ public:
         }
     }
 
-    void close() { file.reset(); }
-
-    void reset(const std::string& newPath)
-    {
-        close();
-        path = newPath;
-        kind = Kind::Empty;
-        width_ = 0;
-        height_ = 0;
-        next = 0;
-        stamp = FileStamp{};
-        content.reset();
-        shortTable = false;
-        decoded.reset();
-    }
-
-    Kind kind = Kind::Empty;
-    FileDescriptor file;
-    std::string path;
-    FileStamp stamp;
-    ContentHasher content;
+    std::size_t headBytes = 0; // what openFile() read
     int width_ = 0;
     int height_ = 0;
     int next = 0; // the next picture row handed out
@@ -690,8 +831,6 @@ public:
     std::vector<std::uint8_t> indices;
     unsigned tableEntries = 0;
     bool shortTable = false; // fewer colours than the depth can index: indices need checking
-    Picture picture;
-    std::optional<PictureRows> decoded;
 };
 
 BmpReader::BmpReader() = default;
@@ -713,120 +852,70 @@ RowSource& BmpReader::open(const std::string& path)
 void BmpReader::openRows(const std::string& path)
 {
     Rows& r = *rows_;
-    r.reset(path);
-
-    // Non-blocking for the same reason as in readFile.
-    r.file.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!r.file.isOpen())
-        failFile("Cannot open ", path);
-    struct stat st {};
-    if (::fstat(r.file.get(), &st) != 0)
-        failFile("Cannot read ", path);
-    if (!S_ISREG(st.st_mode))
-        failNotRegular(path);
-    if (st.st_size > kMaxFileSize)
-        throw InvalidBitmapError("File is too large for a bitmap: " + path);
-    r.stamp = FileStamp::of(st);
-    const auto size = static_cast<std::size_t>(st.st_size);
+    const std::size_t size = r.openFile(path, file_);
     if (size == 0)
         return;
-
-    // Everything before the pixel data, which parse() needs.
-    std::size_t head = std::min(size, kProbeSize);
-    if (file_.size() < head)
-        file_.resize(head);
-    r.read(file_.data(), head, 0);
-    if (head >= kFileHeaderSize && head < size) {
-        const std::size_t offset = le32(file_.data() + 10);
-        if (offset > head && offset <= size) {
-            if (file_.size() < offset)
-                file_.resize(offset);
-            r.read(file_.data() + head, offset - head, head);
-            head = offset;
-        }
-    }
-    const std::uint8_t* data = file_.data();
-    const Layout l = parse(data, size);
-
+    const Layout l = parse(file_.data(), size);
     if (l.compression == kRle8 || l.compression == kRle4) {
-        if (file_.size() < size)
-            file_.resize(size);
-        r.read(file_.data() + head, size - head, head);
-        decode(file_.data(), size, r.picture);
-        r.decoded.emplace(r.picture);
-        r.kind = Rows::Kind::Decoded;
-        r.width_ = r.picture.width();
-        r.height_ = r.picture.height();
+        r.readRest(file_, size);
+        decodeCompressed(l, file_.data(), r.picture);
+        r.handOutPicture();
         return;
     }
+    r.setUp(l, file_.data(), true);
+}
 
-    r.width_ = static_cast<int>(l.width);
-    r.height_ = static_cast<int>(l.height);
-    if (r.width_ == 0 || r.height_ == 0)
+void BmpReader::readFile(const std::string& path, Picture& out)
+{
+    if (!whole_)
+        whole_ = std::make_unique<Rows>();
+    Rows& r = *whole_;
+    try {
+        const std::size_t size = r.openFile(path, file_);
+        readWhole(r, size == 0 ? nullptr : file_.data(), size, out);
+    } catch (...) {
+        r.reset({});
+        throw;
+    }
+    r.reset({});
+}
+
+void BmpReader::decode(const std::uint8_t* data, std::size_t size, Picture& out)
+{
+    if (!whole_)
+        whole_ = std::make_unique<Rows>();
+    Rows& r = *whole_;
+    r.reset({});
+    r.memory = data;
+    try {
+        readWhole(r, data, size, out);
+    } catch (...) {
+        r.reset({});
+        throw;
+    }
+    r.reset({});
+}
+
+// `data` holds the whole file when the rows come from memory, else its bytes
+// before the pixel data.
+void BmpReader::readWhole(Rows& r, const std::uint8_t* data, std::size_t size, Picture& out)
+{
+    if (size == 0) {
+        out.clear();
         return;
-    r.topDown = l.topDown;
-    r.bpp = l.bpp;
-    r.rowSize = l.rowSize;
-    r.pixelOffset = l.pixelOffset;
-    const auto width = static_cast<std::size_t>(l.width);
-
-    const std::size_t bandRows = std::min<std::size_t>(kBandRows, static_cast<std::size_t>(l.height));
-    if (r.raw.size() < l.rowSize * bandRows)
-        r.raw.resize(l.rowSize * bandRows);
-
-    switch (l.bpp) {
-    case 1:
-    case 4:
-    case 8:
-        r.colours.fill(0);
-        for (std::size_t i = 0; i < l.tableEntries; ++i) {
-            const std::uint8_t* e = data + l.tableOffset + i * l.entrySize; // blue, green, red
-            r.colours[i] = std::uint32_t{e[0]} | std::uint32_t{e[1]} << 8 | std::uint32_t{e[2]} << 16;
-        }
-        if (r.indices.size() < width)
-            r.indices.resize(width);
-        r.kind = Rows::Kind::Indexed;
-        r.tableEntries = static_cast<unsigned>(l.tableEntries);
-        r.shortTable = l.tableEntries < (std::size_t{1} << l.bpp);
-        if (r.shortTable) {
-            // An index beyond a short table shows only in the pixels, and the
-            // file must fail before anything is made from it: one pass over
-            // them now, band by band, and each band is checked again when it
-            // is read for the encoder.
-            for (std::int64_t y = 0; y < l.height; y += kBandRows) {
-                const int n = static_cast<int>(std::min<std::int64_t>(kBandRows, l.height - y));
-                if (r.highestIndex(r.readBand(static_cast<std::size_t>(y), n), n) >= r.tableEntries)
-                    fail(kNotInTable);
-            }
-        }
-        break;
-    case 16:
-        r.red = Channel(l.masks[0]);
-        r.green = Channel(l.masks[1]);
-        r.blue = Channel(l.masks[2]);
-        r.kind = Rows::Kind::Masked16;
-        break;
-    case 24:
-        r.kind = Rows::Kind::Bgr;
-        break;
-    case 32:
-        if (l.masks == std::array<std::uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF}) {
-            r.kind = Rows::Kind::Bgrx;
-        } else {
-            r.red = Channel(l.masks[0]);
-            r.green = Channel(l.masks[1]);
-            r.blue = Channel(l.masks[2]);
-            r.kind = Rows::Kind::Masked32;
-        }
-        break;
     }
-
-    if (r.kind != Rows::Kind::Bgr) {
-        // Room for the byte that a four-byte copy writes past a row's last pixel.
-        r.bandStride = (width * 3 + 1 + 63) / 64 * 64;
-        if (r.band.size() < r.bandStride * bandRows)
-            r.band.resize(r.bandStride * bandRows);
+    const Layout l = parse(data, size);
+    if (l.compression == kRle8 || l.compression == kRle4) {
+        if (r.memory == nullptr) {
+            r.readRest(file_, size);
+            data = file_.data();
+        }
+        decodeCompressed(l, data, out);
+        return;
     }
+    out.resize(static_cast<int>(l.width), static_cast<int>(l.height));
+    r.setUp(l, data, false);
+    r.readAll(out);
 }
 
 bool BmpReader::unchangedSinceOpened() const
@@ -852,109 +941,6 @@ void BmpReader::close()
 {
     if (rows_)
         rows_->close();
-}
-
-void BmpReader::readFile(const std::string& path, Picture& out)
-{
-    // Non-blocking, so that a FIFO given a .bmp name fails below instead of
-    // waiting for a writer; reads of a regular file are not affected.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        failFile("Cannot open ", path);
-    const FileDescriptor guard(fd);
-
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        failFile("Cannot read ", path);
-    if (!S_ISREG(st.st_mode))
-        failNotRegular(path);
-    if (st.st_size > kMaxFileSize)
-        throw InvalidBitmapError("File is too large for a bitmap: " + path);
-    const auto size = static_cast<std::size_t>(st.st_size);
-
-    const std::size_t headSize = std::min(size, kHeadSize);
-    if (file_.size() < headSize)
-        file_.resize(headSize);
-    std::size_t got = readAt(fd, file_.data(), headSize, 0, path);
-    if (got == headSize && headSize < size) {
-        if (readRowsDirectly(fd, file_.data(), headSize, size, path, out))
-            return;
-        if (file_.size() < size)
-            file_.resize(size);
-        got += readAt(fd, file_.data() + got, size - got, static_cast<off_t>(got), path);
-    }
-    decode(file_.data(), got, out);
-}
-
-void BmpReader::decode(const std::uint8_t* data, std::size_t size, Picture& out)
-{
-    if (size == 0) {
-        out.clear();
-        return;
-    }
-    const Layout l = parse(data, size);
-    out.resize(static_cast<int>(l.width), static_cast<int>(l.height));
-    if (out.isEmpty())
-        return;
-
-    const auto width = static_cast<std::size_t>(l.width);
-    if (l.compression == kRle8 || l.compression == kRle4) {
-        decodeRle(l, data, makePalette(l, data), out);
-        return;
-    }
-    switch (l.bpp) {
-    case 1:
-    case 4: {
-        const Palette p = makePalette(l, data);
-        if (indices_.size() < width)
-            indices_.resize(width);
-        std::uint8_t* idx = indices_.data();
-        const unsigned bpp = l.bpp;
-        eachRow(l, data, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
-            unpackIndices(src, bpp, width, idx);
-            mapIndices(idx, width, p, dst);
-        });
-        break;
-    }
-    case 8: {
-        const Palette p = makePalette(l, data);
-        eachRow(l, data, out, [&](const std::uint8_t* src, std::uint8_t* dst) { mapIndices(src, width, p, dst); });
-        break;
-    }
-    case 24:
-        eachRow(l, data, out, [&](const std::uint8_t* src, std::uint8_t* dst) { std::memcpy(dst, src, width * 3); });
-        break;
-    case 16: {
-        const Channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]);
-        eachRow(l, data, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
-            for (std::size_t x = 0; x < width; ++x) {
-                const std::uint32_t v = le16(src + x * 2);
-                dst[x * 3] = b(v);
-                dst[x * 3 + 1] = g(v);
-                dst[x * 3 + 2] = r(v);
-            }
-        });
-        break;
-    }
-    case 32:
-        if (l.masks == std::array<std::uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF}) {
-            eachRow(l, data, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
-                for (std::size_t x = 0; x < width; ++x)
-                    std::memcpy(dst + x * 3, src + x * 4, 3);
-            });
-        } else {
-            const Channel r(l.masks[0]), g(l.masks[1]), b(l.masks[2]);
-            eachRow(l, data, out, [&](const std::uint8_t* src, std::uint8_t* dst) {
-                for (std::size_t x = 0; x < width; ++x) {
-                    const std::uint32_t v = le32(src + x * 4);
-                    dst[x * 3] = b(v);
-                    dst[x * 3 + 1] = g(v);
-                    dst[x * 3 + 2] = r(v);
-                }
-            });
-        }
-        break;
-    }
 }
 
 } // namespace vistrel

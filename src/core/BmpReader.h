@@ -49,10 +49,11 @@ public:
     BmpReader(const BmpReader&) = delete;
     BmpReader& operator=(const BmpReader&) = delete;
 
-    // Reads the file into a buffer kept for the next call, then decodes it;
-    // plain 24-bit rows go straight into the picture instead. Throws
-    // InvalidBitmapError when the file cannot be opened or read, or is not a
-    // bitmap we accept.
+    // Reads the whole picture, through the same checks and conversions as
+    // open() and its rows; plain 24-bit rows go straight from the file into
+    // the picture. Throws InvalidBitmapError when the file cannot be opened
+    // or read, or is not a bitmap we accept. Leaves a source from open() as
+    // it is.
     void readFile(const std::string& path, Picture& out);
 
     // Decodes a BMP file held in memory. Throws InvalidBitmapError on any
@@ -88,10 +89,11 @@ public:
 private:
     class Rows;
     void openRows(const std::string& path);
+    void readWhole(Rows& rows, const std::uint8_t* data, std::size_t size, Picture& out);
 
-    std::vector<std::uint8_t> file_;
-    std::vector<std::uint8_t> indices_;
-    std::unique_ptr<Rows> rows_;
+    std::vector<std::uint8_t> file_;  // the headers, or a compressed file whole
+    std::unique_ptr<Rows> rows_;      // the source open() hands out
+    std::unique_ptr<Rows> whole_;     // for readFile() and decode()
 };
 
 } // namespace vistrel

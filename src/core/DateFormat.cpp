@@ -1,15 +1,12 @@
 #include "core/DateFormat.h"
 
+#include "core/AsciiCase.h"
+
 #include <cstddef>
 
 namespace vistrel {
 
 namespace {
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 void appendNumber(std::string& out, int value, int minDigits)
 {
@@ -31,11 +28,11 @@ std::string formatDateTime(std::string_view format, DateTime dt, const DateLocal
     bool afterHour = false;
     std::size_t i = 0;
     while (i < format.size()) {
-        const char c = lower(format[i]);
+        const char c = asciiLower(format[i]);
         const bool formatLetter = c == 'd' || c == 'm' || c == 'y' || c == 'h' || c == 'n' || c == 's';
         std::size_t run = 1;
         if (formatLetter) {
-            while (i + run < format.size() && lower(format[i + run]) == c)
+            while (i + run < format.size() && asciiLower(format[i + run]) == c)
                 ++run;
         }
         const int digits = run >= 2 ? 2 : 1;

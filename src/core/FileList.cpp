@@ -3,6 +3,7 @@
 #include "core/AsciiCase.h"
 #include "core/Errors.h"
 #include "core/FileNameSort.h"
+#include "core/Paths.h"
 #include "core/Wildcard.h"
 
 #include <algorithm>
@@ -22,15 +23,6 @@
 namespace vistrel {
 
 namespace {
-
-std::string joinPath(const std::string& directory, std::string_view name)
-{
-    std::string path = directory;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
 
 std::string currentDirectory()
 {
@@ -103,12 +95,26 @@ Kind kindOf(int dirFd, const dirent& entry)
     return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
 }
 
-bool isGameInfoName(std::string_view name)
+// Hidden files are never listed; among them are the ones the deletion moves
+// aside, which must not come back as screenshots.
+bool isHidden(std::string_view name)
 {
-    return name.size() == 11 && equalsIgnoringAsciiCase(name, "liblist.gam");
+    return name.starts_with('.');
 }
 
 } // namespace
+
+bool FileList::isScreenshotName(std::string_view name)
+{
+    static const std::vector<Pattern> screenshots = compileMask(kScreenshotMask);
+    return !isHidden(name)
+           && std::any_of(screenshots.begin(), screenshots.end(), [name](const Pattern& p) { return p.matches(name); });
+}
+
+bool FileList::isGameInfoName(std::string_view name)
+{
+    return equalsIgnoringAsciiCase(name, "liblist.gam");
+}
 
 std::vector<FileList::Pattern> FileList::compileMask(const std::string& mask)
 {
@@ -181,9 +187,9 @@ struct FileList::Reader {
             const dirent* entry = ::readdir(dir);
             if (entry == nullptr)
                 return errno;
-            if (entry->d_name[0] == '.')
-                continue;
             const std::string_view name(entry->d_name);
+            if (isHidden(name))
+                continue;
 
             hits.clear();
             for (std::size_t p = 0; p < patterns.size(); ++p) {

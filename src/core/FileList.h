@@ -20,9 +20,19 @@ namespace vistrel {
 
 class FileList {
 public:
+    static constexpr const char* kScreenshotMask = "*.bmp";
+
+    // Whether the screenshot list shows a regular file of this name: not a
+    // hidden one, and matched by kScreenshotMask. Whatever else waits for
+    // screenshots or loads them asks this, so that it cannot disagree with
+    // what the user sees listed.
+    static bool isScreenshotName(std::string_view name);
+    // Whether a regular file of this name makes its folder a game folder.
+    static bool isGameInfoName(std::string_view name);
+
     // The directory starts as the process's working directory. Nothing is read
     // yet: the owner calls reread() once its control exists.
-    explicit FileList(std::string mask = "*.bmp");
+    explicit FileList(std::string mask = kScreenshotMask);
 
     // Absolute, without a trailing "/" except for "/" itself; empty while the
     // list has no directory.

@@ -2,6 +2,7 @@
 
 #include "core/ContentDigest.h"
 #include "core/FileDescriptor.h"
+#include "core/Paths.h"
 
 #include <cerrno>
 #include <charconv>
@@ -23,28 +24,6 @@ namespace {
 constexpr std::string_view kPrefix = ".vistrel-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::size_t kRandomLetters = 12;
-
-std::string joined(const std::string& directory, std::string_view name)
-{
-    std::string path = directory == "/" ? std::string() : directory;
-    path.push_back('/');
-    path.append(name);
-    return path;
-}
-
-std::string directoryOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Reads "<pid>" from the front of `text`; the rest is left in `text`.
 bool takePid(std::string_view& text, pid_t& pid)
@@ -137,7 +116,7 @@ std::string temporaryFilePath(const std::string& directory)
     for (std::size_t i = 0; i < kRandomLetters; ++i)
         name.push_back(kLetters[pick(random)]);
     name += kTemporarySuffix;
-    return joined(directory, name);
+    return joinPath(directory, name);
 }
 
 void removeStaleTemporaryFiles(const std::string& directory)
@@ -145,7 +124,7 @@ void removeStaleTemporaryFiles(const std::string& directory)
     for (const std::string& name : namesIn(directory)) {
         if (!isStaleTemporary(name))
             continue;
-        const std::string path = joined(directory, name);
+        const std::string path = joinPath(directory, name);
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             (void)::unlink(path.c_str());
@@ -176,13 +155,13 @@ int renameNoReplace(const std::string& from, const std::string& to)
 std::string renameToFreeName(const std::string& from, const std::string& to)
 {
     const std::string directory = directoryOf(to);
-    const std::string name = nameOf(to);
+    const std::string name = fileNameOf(to);
     const std::size_t dot = name.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
     for (int n = 1; n < 1000; ++n) {
         const std::string candidate =
-            n == 1 ? to : joined(directory, stem + " (" + std::to_string(n) + ")" + extension);
+            n == 1 ? to : joinPath(directory, stem + " (" + std::to_string(n) + ")" + extension);
         const int error = renameNoReplace(from, candidate);
         if (error == 0)
             return candidate;
@@ -257,7 +236,7 @@ Removal removeIfUnchanged(const std::string& path, const FileStamp& expected, co
     if ((st.st_mode & S_IWUSR) == 0)
         return Removal::Kept;
 
-    const std::string aside = joined(directoryOf(path), setAsideName(::getpid(), nameOf(path)));
+    const std::string aside = joinPath(directoryOf(path), setAsideName(::getpid(), fileNameOf(path)));
     if (const int error = renameNoReplace(path, aside); error != 0)
         return error == ENOENT ? Removal::Gone : Removal::Kept;
     // From here on the name is free for the game, and what lies aside can
@@ -292,7 +271,7 @@ void giveBackSetAside(const std::string& directory)
         const std::string original = setAsideOriginal(name);
         if (original.empty())
             continue;
-        (void)renameToFreeName(joined(directory, name), joined(directory, original));
+        (void)renameToFreeName(joinPath(directory, name), joinPath(directory, original));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "core/FileNameSort.h"
 
+#include "core/AsciiCase.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -17,11 +19,6 @@ namespace vistrel {
 namespace {
 
 constexpr std::uint64_t ones = 0x0101010101010101ULL;
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::uint64_t fromBigEndianBytes(const unsigned char* b)
 {
@@ -58,8 +55,8 @@ int compareFrom(std::string_view a, std::string_view b, std::size_t depth)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = depth; i < n; ++i) {
-        const char ca = lower(a[i]);
-        const char cb = lower(b[i]);
+        const char ca = asciiLower(a[i]);
+        const char cb = asciiLower(b[i]);
         if (ca != cb)
             return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb) ? -1 : 1;
     }

@@ -1,5 +1,7 @@
 #include "core/FolderCreation.h"
 
+#include "core/Paths.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -7,16 +9,6 @@
 #include <sys/types.h>
 
 namespace vistrel {
-
-namespace {
-
-bool isDirectory(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-} // namespace
 
 bool staysInside(std::string_view name)
 {

@@ -9,9 +9,8 @@
 
 namespace vistrel {
 
-// Whether the preview should load the file: its extension (from the last "."
-// of the file name, the "." included), upper-cased and cut to four
-// characters, is ".BMP". So "shot.BMP" and also "shot.bmpx" pass.
+// Whether the preview should load the file: whether its file name is one the
+// screenshot list shows. So "shot.BMP" passes, "shot.bmpx" and ".bmp" do not.
 bool hasBmpExtension(const std::string& path);
 
 // The file name up to its first ".": "de_dust2.0003.bmp" gives "de_dust2", and

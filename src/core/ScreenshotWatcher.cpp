@@ -1,7 +1,7 @@
 #include "core/ScreenshotWatcher.h"
 
-#include "core/AsciiCase.h"
-#include "core/Wildcard.h"
+#include "core/FileList.h"
+#include "core/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,6 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
-#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -29,24 +28,6 @@ constexpr std::uint32_t kFolderEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE
 constexpr std::uint32_t kGameFolderChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM;
 // A folder in it: screenshots, and the liblist.gam that makes it a game folder.
 constexpr std::uint32_t kSubfolderEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR;
-
-// Hidden files are no screenshots to the list either; among them are the
-// ones the deletion moves aside, which must not start another export.
-bool isScreenshot(std::string_view name)
-{
-    return !name.starts_with('.') && matchesWildcard("*.bmp", name);
-}
-
-bool isGameInfo(std::string_view name)
-{
-    return equalsIgnoringAsciiCase(name, "liblist.gam");
-}
-
-bool isDirectory(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // File systems on which other machines change files without an event here.
 bool isNetworkFileSystem(unsigned long type)
@@ -162,7 +143,7 @@ void ScreenshotWatcher::arm()
 
 void ScreenshotWatcher::watchSubfolder(const std::string& name)
 {
-    const int wd = ::inotify_add_watch(inotify_, (directory_ + "/" + name).c_str(), kSubfolderEvents);
+    const int wd = ::inotify_add_watch(inotify_, joinPath(directory_, name).c_str(), kSubfolderEvents);
     if (wd >= 0) {
         // A link back to the screenshot folder gives its own watch again.
         if (wd != top_)
@@ -208,10 +189,10 @@ bool ScreenshotWatcher::readEvents()
                     screenshot = true;
                     continue;
                 }
-                if ((event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && isScreenshot(name))
+                if ((event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && FileList::isScreenshotName(name))
                     screenshot = true;
                 if (gameFolders_ && !name.empty() && (event->mask & (IN_CREATE | IN_MOVED_TO)) &&
-                    ((event->mask & IN_ISDIR) || isDirectory(directory_ + "/" + name))) {
+                    ((event->mask & IN_ISDIR) || isDirectory(joinPath(directory_, name)))) {
                     // Watched first, then exported: what lands in it from
                     // now on makes an event, what landed before is exported.
                     watchSubfolder(name);
@@ -238,7 +219,7 @@ bool ScreenshotWatcher::readEvents()
             }
             // A folder that gets its liblist.gam becomes a game folder, with
             // whatever screenshots it already holds.
-            if ((event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && (isScreenshot(name) || isGameInfo(name)))
+            if ((event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && (FileList::isScreenshotName(name) || FileList::isGameInfoName(name)))
                 screenshot = true;
         }
     }

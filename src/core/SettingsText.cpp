@@ -1,8 +1,9 @@
 #include "core/SettingsText.h"
 
-#include "core/FileDescriptor.h"
-
+#include "core/AsciiCase.h"
 #include "core/Errors.h"
+#include "core/FileDescriptor.h"
+#include "core/Paths.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -86,22 +87,6 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-std::string directoryOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string fileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A link to the settings file (kept with the user's other configuration, for
 // instance) stays a link: the new content replaces the file it points to.
 std::string resolvedTarget(const std::string& path)
@@ -132,7 +117,7 @@ FileDescriptor createTemporaryBeside(const std::string& target, std::string& tem
 {
     std::random_device entropy;
     std::mt19937 gen(entropy());
-    const std::string prefix = directoryOf(target) + "/." + fileNameOf(target) + ".";
+    const std::string prefix = joinPath(directoryOf(target), "." + fileNameOf(target) + ".");
     for (int attempt = 0; attempt < 16; ++attempt) {
         tempPath = prefix + std::to_string(::getpid()) + "-" + std::to_string(gen() % 1000000u) + ".tmp";
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -347,10 +332,8 @@ std::string applicationTitle(const std::string& executablePath)
 {
     std::string title = fileNameOf(executablePath);
     title = title.substr(0, title.find('.'));
-    for (std::size_t i = 1; i < title.size(); ++i) {
-        if (title[i] >= 'A' && title[i] <= 'Z')
-            title[i] = static_cast<char>(title[i] - 'A' + 'a');
-    }
+    for (std::size_t i = 1; i < title.size(); ++i)
+        title[i] = asciiLower(title[i]);
     return title;
 }
 

@@ -1,5 +1,7 @@
 #include "core/SteamLibrarySource.h"
 
+#include "core/Paths.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -48,12 +50,6 @@ std::optional<std::string> readSmallFile(const std::string& path, std::size_t li
     }
     ::close(fd);
     return result;
-}
-
-bool isDirectory(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool allDigits(const std::string& text)

@@ -6,6 +6,7 @@
 #include "core/Export.h"
 #include "core/ExportMessage.h"
 #include "core/FileDateTime.h"
+#include "core/Paths.h"
 #include "core/Picture.h"
 #include "core/PreviewText.h"
 #include "forms/Unit2.h"
@@ -50,12 +51,6 @@ namespace {
 
 using vistrel::ui::guarded;
 using vistrel::ui::shownText;
-
-bool isDirectory(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool canList(const std::string& directory)
 {
@@ -269,7 +264,7 @@ void TForm1::FormActivate()
     }
 
     const std::string outputPath = Memo3->path();
-    if (!outputPath.empty() && !isDirectory(outputPath)) {
+    if (!outputPath.empty() && !vistrel::isDirectory(outputPath)) {
         const auto answer = vistrel::ui::messageService().show(
             QStringLiteral("Invalid Outputdirectory"),
             QStringLiteral("The Outputdirectory doesn\u00b4t exist! Do you want to change it now?"),

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileNameSort.h"
+#include "core/Paths.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/FocusFrame.h"
 #include "toolkit/ShownText.h"
@@ -46,11 +47,6 @@ std::string normalized(const std::string& path)
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
     return text;
-}
-
-std::string join(const std::string& directory, const std::string& name)
-{
-    return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
 // The folders inside a directory, in the order of a file list. Throws
@@ -190,7 +186,7 @@ void DirectoryTree::fill(const std::vector<std::string>& names)
     const int current = count() - 1;
     directoryRow_ = current;
     for (const std::string& name : names)
-        add(join(directory_, name), shownText(name), closed, level + 1);
+        add(joinPath(directory_, name), shownText(name), closed, level + 1);
     setCurrentRow(current);
     scrollToItem(item(current), QAbstractItemView::PositionAtCenter);
 }

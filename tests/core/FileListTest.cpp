@@ -136,6 +136,56 @@ TEST(FileList, ListsMatchingRegularFilesWithoutRegardToCase)
     EXPECT_EQ(entries(list), (std::vector<std::string>{"A.bmp", "b.bmp", "link.bmp", "SHOT.BMP", "shot.Bmp"}));
 }
 
+// The watcher and the preview decide by these two rules, so they must say
+// exactly what the list itself does with a file of that name.
+TEST(FileList, ScreenshotAndGameInfoNamesAreWhatTheListTakes)
+{
+    struct Case {
+        const char* name;
+        bool screenshot;
+    };
+    const Case cases[] = {
+        {"shot.bmp", true},    {"SHOT.BMP", true},   {"shot.Bmp", true},     {"a.b.bmp", true},
+        {"a.bmp.bmp", true},   {"shot.bmpx", false}, {"shot.bmp.jpg", false}, {"shot.bm", false},
+        {"bmp", false},        {"shot", false},      {".bmp", false},         {".hidden.bmp", false},
+        {".vistrel-1-x.bmp", false}, {"shot.bmp ", false}, {"\xC3\xA4.bmp", true},
+    };
+    const TempDir tmp;
+    for (const auto& c : cases)
+        tmp.write(c.name, "");
+    const std::vector<std::string> listed = entries(listOf(tmp, FileList::kScreenshotMask));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileList::isScreenshotName(c.name), c.screenshot);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), c.name), c.screenshot ? 1 : 0);
+    }
+
+    struct GameCase {
+        const char* name;
+        bool gameInfo;
+    };
+    const GameCase games[] = {
+        {"liblist.gam", true}, {"LIBLIST.GAM", true}, {"LibList.Gam", true},
+        {"liblist.gam.bak", false}, {"liblist.ga", false}, {".liblist.gam", false}, {"", false},
+    };
+    for (const auto& c : games) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileList::isGameInfoName(c.name), c.gameInfo);
+        if (*c.name == '\0')
+            continue;
+        // A folder holding only this file and a screenshot is a game folder
+        // exactly when the rule says so.
+        const TempDir hl;
+        fs::create_directory(hl.path() / "mod");
+        hl.write(std::string("mod/") + c.name, "");
+        hl.write("mod/shot.bmp", "");
+        FileList list;
+        list.setGameFolders(true);
+        list.setDirectory(hl.str());
+        EXPECT_EQ(list.count(), c.gameInfo ? 1 : 0);
+    }
+}
+
 TEST(FileList, EachPatternOfTheMaskAddsItsOwnSortedRun)
 {
     const TempDir tmp;

@@ -18,9 +18,10 @@ TEST(PreviewText, BmpExtension)
         {"/hl/shot.bmp", true},
         {"/hl/SHOT.BMP", true},
         {"/hl/shot.Bmp", true},
-        {"/hl/x.bmpx", true}, // cut to four characters, then compared
+        {"/hl/x.bmpx", false}, // the list does not show it either
         {"/hl/a.b.bmp", true},
-        {"/hl/.bmp", true},
+        {"/hl/.bmp", false}, // hidden
+        {"/hl/cstrike/shot.bmp", true},
         {"/hl/x.bm", false},
         {"/hl/x.jpg", false},
         {"/hl/x.bmp.jpg", false},
