@@ -2,7 +2,7 @@
 
 #include "forms/Unit1.h"
 #include "toolkit/ErrorBox.h"
-#include "toolkit/WindowSystem.h"
+#include "toolkit/platform/WindowSystem.h"
 
 #include <QKeyEvent>
 #include <QPixmap>
@@ -105,7 +105,7 @@ void TForm3::limitSizeToScreen()
     // By hand the window grows until its client area covers the screen, the
     // picture's bars beside it and the frame outside, as the fitting does,
     // and no further. Renewed at every activation, as the screen may change.
-    if (vistrel::ui::keepsSizeLimits())
+    if (vistrel::ui::windowSystem().keepsSizeLimits())
         setMaximumSize(maximumClientSize());
 }
 

@@ -9,7 +9,6 @@
 #include "toolkit/Gauge.h"
 #include "toolkit/ImageBox.h"
 #include "toolkit/IntEdit.h"
-#include "toolkit/LinkLabel.h"
 #include "toolkit/ShownText.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/StatusBar.h"
@@ -584,9 +583,6 @@ QAccessibleInterface* interfaceFor(const QString&, QObject* object)
     if (auto* label = qobject_cast<ClickLabel*>(widget))
         return new ClickableAccessible(
             label, [label] { return label->isLink(); }, [label] { label->click(); });
-    if (auto* link = qobject_cast<LinkLabel*>(widget))
-        return new ClickableAccessible(
-            link, [] { return true; }, [link] { link->click(); });
     if (auto* button = qobject_cast<SpeedButton*>(widget))
         return new SpeedButtonAccessible(button);
     if (auto* panel = qobject_cast<FlatPanel*>(widget))

@@ -1,7 +1,5 @@
 #include "toolkit/ActivationTracker.h"
 
-#include "toolkit/WindowSystem.h"
-
 #include <QGuiApplication>
 
 namespace vistrel::ui {
@@ -15,6 +13,18 @@ bool isPopup(const QWindow* window)
 }
 
 } // namespace
+
+bool isBlockedByModal(const QWindow* window)
+{
+    const QWindow* modal = QGuiApplication::modalWindow();
+    if (modal == nullptr || window == nullptr)
+        return false;
+    for (const QWindow* w = window; w != nullptr; w = w->transientParent() ? w->transientParent() : w->parent()) {
+        if (w == modal)
+            return false;
+    }
+    return true;
+}
 
 ActivationTracker::ActivationTracker(QObject* parent)
     : QObject(parent)

@@ -20,6 +20,12 @@
 
 namespace vistrel::ui {
 
+// Whether a modal window that is neither this window nor one it belongs to
+// (its parent or transient parent, all the way up) is open: such a window
+// can neither take the focus nor come forward. A form not yet shown has no
+// window and is not blocked.
+bool isBlockedByModal(const QWindow* window);
+
 class ActivationTracker : public QObject {
     Q_OBJECT
 public:

@@ -6,8 +6,7 @@
 #include "toolkit/ShownText.h"
 #include "toolkit/TerminationSignals.h"
 #include "toolkit/ToolTips.h"
-#include "toolkit/WaylandActivation.h"
-#include "toolkit/WindowSystem.h"
+#include "toolkit/platform/WindowSystem.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -130,7 +129,7 @@ void Application::bringForward(Form* form)
     // dialog's "OK" does for the main window) is no activation.
     if (isBlockedByModal(form->windowHandle()))
         return;
-    if (hasStackingOrder())
+    if (windowSystem().hasStackingOrder())
         form->raise();
     form->activateWindow();
     tracker_.broughtForward(form->windowHandle());
@@ -139,7 +138,7 @@ void Application::bringForward(Form* form)
 void Application::bringBack(Form* form)
 {
     form->show();
-    if (hasStackingOrder())
+    if (windowSystem().hasStackingOrder())
         form->raise();
     form->activateWindow();
     tracker_.broughtBack(form->windowHandle());
@@ -159,7 +158,7 @@ int Application::execBox(QDialog& box)
         box.winId();
         if (box.windowHandle() != nullptr)
             box.windowHandle()->setTransientParent(owner);
-        setSkipTaskbar(&box, app != nullptr && app->workingForm_ != nullptr && app->workingForm_->isVisible());
+        windowSystem().setSkipTaskbar(&box, app != nullptr && app->workingForm_ != nullptr && app->workingForm_->isVisible());
     }
     const int result = box.exec();
     if (app != nullptr && previous && previous->isVisible()) {
@@ -184,9 +183,9 @@ void Application::bringToFrontNow(const QString& activationToken)
         if (activationToken.isEmpty() || window == nullptr)
             return;
         if (justShown)
-            activateWithTokenWhenShown(window, activationToken);
+            windowSystem().activateWithTokenWhenShown(window, activationToken);
         else
-            activateWithToken(window, activationToken);
+            windowSystem().activateWithToken(window, activationToken);
     };
     if (restoreFromTray_) {
         bool restored = false;
@@ -255,7 +254,7 @@ void Application::formShowing(Form* form)
             form->windowHandle()->setTransientParent(owner);
     }
     // Some window managers list transient windows all the same.
-    setSkipTaskbar(form, workingForm_ != nullptr && workingForm_->isVisible());
+    windowSystem().setSkipTaskbar(form, workingForm_ != nullptr && workingForm_->isVisible());
 }
 
 void Application::listInTaskbar(bool workingFormShown)
@@ -264,7 +263,7 @@ void Application::listInTaskbar(bool workingFormShown)
     // screen need an entry of their own; when it comes, they give theirs up.
     for (Form* form : forms_) {
         if (form != workingForm_ && form->isVisible() && form->windowType() != Qt::Window)
-            setSkipTaskbar(form, workingFormShown);
+            windowSystem().setSkipTaskbar(form, workingFormShown);
     }
 }
 

@@ -53,24 +53,26 @@ void ClickLabel::setLink(bool link)
 
 void ClickLabel::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        pressed_ = true;
-        event->accept();
-        return;
-    }
-    QLabel::mousePressEvent(event);
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        leftPressed_ = true;
+    emit mouseDown();
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && pressed_) {
-        pressed_ = false;
-        event->accept();
+    event->accept();
+    if (event->button() == Qt::LeftButton && leftPressed_) {
+        leftPressed_ = false;
         if (rect().contains(event->position().toPoint()))
             emit clicked();
-        return;
     }
-    QLabel::mouseReleaseEvent(event);
+    emit mouseUp();
+}
+
+void ClickLabel::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
 }
 
 } // namespace vistrel::ui

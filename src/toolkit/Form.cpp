@@ -4,7 +4,7 @@
 #include "toolkit/Accessibility.h"
 #include "toolkit/Application.h"
 #include "toolkit/ErrorBox.h"
-#include "toolkit/WindowSystem.h"
+#include "toolkit/platform/WindowSystem.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -150,7 +150,7 @@ void Form::setBorder(Border border, int icons)
     case Border::SizeToolWin:
         // Without a stacking order a small caption means nothing, and Qt
         // would raise the tool window on every show.
-        flags = (hasStackingOrder() ? Qt::Tool : Qt::Dialog) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        flags = (windowSystem().hasStackingOrder() ? Qt::Tool : Qt::Dialog) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         break;
     }
     if (border != Border::None && (icons & SystemMenu))

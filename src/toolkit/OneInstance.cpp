@@ -2,7 +2,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/MessageService.h"
-#include "toolkit/WaylandActivation.h"
+#include "toolkit/ActivationToken.h"
 
 #include <QDir>
 #include <QLocalServer>

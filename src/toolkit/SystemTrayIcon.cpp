@@ -1,12 +1,13 @@
 #include "toolkit/SystemTrayIcon.h"
 
+#include "toolkit/platform/WindowSystem.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QGuiApplication>
 #include <QSocketNotifier>
 
 #include <functional>
@@ -168,7 +169,7 @@ SystemTrayIcon::SystemTrayIcon(QObject* owner)
     , icon_(new QSystemTrayIcon(this))
 {
     const bool hostRegistered = statusNotifierHostRegistered();
-    overDBus_ = QGuiApplication::platformName() != QLatin1String("xcb") || hostRegistered;
+    overDBus_ = !windowSystem().hasX11Tray() || hostRegistered;
     if (overDBus_) {
         available_ = hostRegistered;
         QDBusConnection bus = QDBusConnection::sessionBus();

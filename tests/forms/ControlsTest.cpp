@@ -6,7 +6,7 @@
 #include "toolkit/FakeMessageService.h"
 #include "toolkit/Form.h"
 #include "toolkit/IntEdit.h"
-#include "toolkit/LinkLabel.h"
+#include "toolkit/ClickLabel.h"
 #include "toolkit/SystemTrayIcon.h"
 #include "toolkit/TrayIcon.h"
 #include "toolkit/UpDown.h"
@@ -174,15 +174,15 @@ private slots:
         QVERIFY(messages_.calls().empty());
     }
 
-    void linkLabelReportsTheClickBeforeTheRelease()
+    void clickLabelReportsTheClickBeforeTheRelease()
     {
-        LinkLabel label;
+        ClickLabel label;
         label.setText(QStringLiteral("help-file"));
         label.adjustSize();
         QStringList seen;
-        connect(&label, &LinkLabel::mouseDown, this, [&] { seen << QStringLiteral("down"); });
-        connect(&label, &LinkLabel::mouseUp, this, [&] { seen << QStringLiteral("up"); });
-        connect(&label, &LinkLabel::clicked, this, [&] { seen << QStringLiteral("click"); });
+        connect(&label, &ClickLabel::mouseDown, this, [&] { seen << QStringLiteral("down"); });
+        connect(&label, &ClickLabel::mouseUp, this, [&] { seen << QStringLiteral("up"); });
+        connect(&label, &ClickLabel::clicked, this, [&] { seen << QStringLiteral("click"); });
 
         QTest::mouseClick(&label, Qt::LeftButton);
         QCOMPARE(seen, QStringList({"down", "click", "up"}));

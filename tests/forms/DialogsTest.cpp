@@ -23,7 +23,7 @@
 #include "toolkit/DirectoryTree.h"
 #include "toolkit/DriveBox.h"
 #include "toolkit/FakeMessageService.h"
-#include "toolkit/WindowSystem.h"
+#include "toolkit/ActivationTracker.h"
 
 #include <QApplication>
 #include <QFile>

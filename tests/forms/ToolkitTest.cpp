@@ -8,6 +8,7 @@
 #include "toolkit/ErrorBox.h"
 #include "toolkit/FakeMessageService.h"
 #include "toolkit/Form.h"
+#include "toolkit/platform/WindowSystem.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -491,6 +492,38 @@ private slots:
         viewer->showForm();
         QCOMPARE(dialog->windowHandle()->transientParent(), working->windowHandle());
         QCOMPARE(viewer->windowHandle()->transientParent(), nullptr);
+    }
+
+    // The window system is the one the platform's name says: only X11 has
+    // an X11 tray (elsewhere icons go over D-Bus), and only the headless
+    // platforms lack a stacking order and size limits, on which the tool
+    // windows' flags and the full view's size depend.
+    void windowSystemFollowsThePlatformName_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("stacked");
+        QTest::addColumn<bool>("x11Tray");
+        QTest::newRow("X11") << QStringLiteral("xcb") << true << true;
+        QTest::newRow("Wayland") << QStringLiteral("wayland") << true << false;
+        QTest::newRow("offscreen") << QStringLiteral("offscreen") << false << false;
+        QTest::newRow("minimal") << QStringLiteral("minimal") << false << false;
+        QTest::newRow("a frame buffer") << QStringLiteral("linuxfb") << true << false;
+        QTest::newRow("a name of its own") << QStringLiteral("xcb-new") << true << false;
+    }
+    void windowSystemFollowsThePlatformName()
+    {
+        QFETCH(QString, platform);
+        QFETCH(bool, stacked);
+        QFETCH(bool, x11Tray);
+        const std::unique_ptr<WindowSystem> system = makeWindowSystem(platform);
+        QCOMPARE(system->hasStackingOrder(), stacked);
+        QCOMPARE(system->keepsSizeLimits(), stacked);
+        QCOMPARE(system->hasX11Tray(), x11Tray);
+        // Away from its own window system, none asks for anything.
+        QVERIFY(!system->usesActivationTokens());
+        QWidget window;
+        system->setSkipTaskbar(&window, true);
+        QCOMPARE(system->requestActivationToken(window.windowHandle()), QString());
     }
 
 private:

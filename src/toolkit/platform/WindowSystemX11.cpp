@@ -1,8 +1,7 @@
-#include "toolkit/WindowSystem.h"
+#include "toolkit/platform/WindowSystemX11.h"
 
 #include <QGuiApplication>
 #include <QWidget>
-#include <QWindow>
 
 #ifdef VISTREL_HAS_XCB
 #include <QtGui/qguiapplication_platform.h>
@@ -14,38 +13,6 @@
 #endif
 
 namespace vistrel::ui {
-
-namespace {
-
-bool isHeadless()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
-}
-
-} // namespace
-
-bool hasStackingOrder()
-{
-    return !isHeadless();
-}
-
-bool keepsSizeLimits()
-{
-    return !isHeadless();
-}
-
-bool isBlockedByModal(const QWindow* window)
-{
-    const QWindow* modal = QGuiApplication::modalWindow();
-    if (modal == nullptr || window == nullptr)
-        return false;
-    for (const QWindow* w = window; w != nullptr; w = w->transientParent() ? w->transientParent() : w->parent()) {
-        if (w == modal)
-            return false;
-    }
-    return true;
-}
 
 #ifdef VISTREL_HAS_XCB
 
@@ -62,10 +29,8 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 
 } // namespace
 
-void setSkipTaskbar(QWidget* window, bool skip)
+void WindowSystemX11::setSkipTaskbar(QWidget* window, bool skip)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
     if (connection == nullptr)
@@ -117,7 +82,7 @@ void setSkipTaskbar(QWidget* window, bool skip)
 
 #else
 
-void setSkipTaskbar(QWidget*, bool) {}
+void WindowSystemX11::setSkipTaskbar(QWidget*, bool) {}
 
 #endif
 

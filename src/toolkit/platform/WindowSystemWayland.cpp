@@ -1,37 +1,91 @@
-#include "toolkit/WaylandActivation.h"
+#include "toolkit/platform/WindowSystemWayland.h"
 
-#include <QCoreApplication>
+#include "toolkit/ActivationToken.h"
+
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
+// Which Qt API each step uses. Activating a window with a token needs
+// nothing of our own: Qt's Wayland plugin (from 6.4) shows the token in
+// XDG_ACTIVATION_TOKEN when a window asks to be activated. Asking for a
+// token does: the connection, the seat and the serial of the last input come
+// from the public QWaylandApplication interface from Qt 6.5, and from Qt's
+// private native interface before; the wl_surface of a window, which the
+// compositor needs to tell that the request comes from the window the user
+// works in, has no public call in any Qt 6 yet, so that one still comes from
+// the private native interface.
 #ifdef VISTREL_HAS_WAYLAND
 #include <qpa/qplatformnativeinterface.h>
 #include <wayland-client.h>
 #include "xdg-activation-v1-client.h"
 
 #include <cstring>
+#include <utility>
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+#include <QtGui/qguiapplication_platform.h>
+#if QT_CONFIG(wayland)
+#define VISTREL_PUBLIC_WAYLAND_APPLICATION
+#endif
+#endif
 #endif
 
 namespace vistrel::ui {
 
 namespace {
 
-// Longer than any compositor's token seen (a UUID, 32 hex digits, a name
-// with a counter), short enough for one line between copies.
-constexpr qsizetype maxTokenLength = 256;
+#ifdef VISTREL_HAS_WAYLAND
+
 // A window that does not come on screen within this time is not waited for:
 // compositors let tokens expire after some seconds anyway.
 constexpr int exposeWaitMs = 5000;
 
-#ifdef VISTREL_HAS_WAYLAND
+#ifdef VISTREL_PUBLIC_WAYLAND_APPLICATION
+
+QNativeInterface::QWaylandApplication* waylandApplication()
+{
+    return qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>() : nullptr;
+}
+
+wl_display* display()
+{
+    auto* wayland = waylandApplication();
+    return wayland != nullptr ? wayland->display() : nullptr;
+}
+
+// The seat and serial of the last key press, click or touch the compositor
+// sent us.
+std::pair<wl_seat*, uint32_t> lastInput()
+{
+    auto* wayland = waylandApplication();
+    if (wayland == nullptr)
+        return {nullptr, 0};
+    return {wayland->lastInputSeat(), wayland->lastInputSerial()};
+}
+
+#else
 
 void* nativeResource(const char* name)
 {
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     return native != nullptr ? native->nativeResourceForIntegration(name) : nullptr;
 }
+
+wl_display* display()
+{
+    return static_cast<wl_display*>(nativeResource("wl_display"));
+}
+
+std::pair<wl_seat*, uint32_t> lastInput()
+{
+    return {static_cast<wl_seat*>(nativeResource("wl_seat")),
+            static_cast<uint32_t>(reinterpret_cast<quintptr>(nativeResource("serial")))};
+}
+
+#endif
 
 wl_surface* surfaceOf(QWindow* window)
 {
@@ -41,22 +95,17 @@ wl_surface* surfaceOf(QWindow* window)
     return static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window));
 }
 
-bool onWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-        && nativeResource("wl_display") != nullptr;
-}
-
 // The activation global, bound on an event queue of our own on Qt's
 // connection: our requests and their answers never mix with Qt's events,
 // and waiting for an answer dispatches nothing of Qt's. Bound once for the
 // program's life (the protocol has no way to give a registry back), and
 // never torn down, so that nothing of it runs after Qt has disconnected.
+// Activating with a token is left to Qt, which binds the global for itself.
 class Activation {
 public:
     Activation()
     {
-        display_ = static_cast<wl_display*>(nativeResource("wl_display"));
+        display_ = display();
         if (display_ == nullptr)
             return;
         queue_ = wl_display_create_queue(display_);
@@ -130,14 +179,6 @@ public:
         return isPlausibleActivationToken(answer.token) ? answer.token : QString();
     }
 
-    void activate(const QString& token, wl_surface* surface)
-    {
-        if (!available() || surface == nullptr)
-            return;
-        xdg_activation_v1_activate(activation_, token.toUtf8().constData(), surface);
-        wl_display_flush(display_);
-    }
-
 private:
     bool wait() { return wl_display_roundtrip_queue(display_, queue_) >= 0; }
 
@@ -148,7 +189,17 @@ private:
     xdg_activation_v1* activation_ = nullptr;
 };
 
-#endif
+
+// Activates window with token through Qt, which hands the token to the
+// compositor when the window asks to be activated and takes it out of the
+// environment again.
+void activateThroughQt(QWindow* window, const QString& token)
+{
+    qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    window->requestActivate();
+    // Not left for a window that had none to show it to.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
 
 // Waits for a window to come on screen, then activates it; gives up after a
 // while or when the window goes.
@@ -170,7 +221,7 @@ protected:
             // After Qt has handled the expose, so that the surface is mapped.
             QTimer::singleShot(0, this, [this] {
                 if (window_ && window_->isExposed())
-                    activateWithToken(window_, token_);
+                    activateThroughQt(window_, token_);
                 deleteLater();
             });
             window_->removeEventFilter(this);
@@ -183,29 +234,28 @@ private:
     QString token_;
 };
 
+#endif
+
 } // namespace
 
-bool isPlausibleActivationToken(const QString& text)
-{
-    if (text.isEmpty() || text.size() > maxTokenLength)
-        return false;
-    for (QChar c : text) {
-        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
-            return false;
-    }
-    return true;
-}
-
-QString requestActivationToken(QWindow* window)
+bool WindowSystemWayland::usesActivationTokens() const
 {
 #ifdef VISTREL_HAS_WAYLAND
-    if (!onWayland())
+    return display() != nullptr;
+#else
+    return false;
+#endif
+}
+
+QString WindowSystemWayland::requestActivationToken(QWindow* window)
+{
+#ifdef VISTREL_HAS_WAYLAND
+    if (!usesActivationTokens())
         return {};
-    // The serial of the last key press, click or touch the compositor sent
-    // us: the proof that the user is working with this program now. Asked
-    // for after input has come, when Qt has an input device to answer from.
-    const auto serial = static_cast<uint32_t>(reinterpret_cast<quintptr>(nativeResource("serial")));
-    auto* seat = static_cast<wl_seat*>(nativeResource("wl_seat"));
+    // The last input is the proof that the user is working with this
+    // program now. Asked for after input has come, when Qt has an input
+    // device to answer from.
+    const auto [seat, serial] = lastInput();
     if (serial == 0 || seat == nullptr)
         return {};
     return Activation::instance().requestToken(surfaceOf(window), seat, serial);
@@ -215,78 +265,33 @@ QString requestActivationToken(QWindow* window)
 #endif
 }
 
-QString takeLaunchActivationToken()
-{
-    const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
-    qunsetenv("XDG_ACTIVATION_TOKEN");
-    return isPlausibleActivationToken(token) ? token : QString();
-}
-
-void activateWithToken(QWindow* window, const QString& token)
+void WindowSystemWayland::activateWithToken(QWindow* window, const QString& token)
 {
 #ifdef VISTREL_HAS_WAYLAND
-    if (window == nullptr || !isPlausibleActivationToken(token) || !onWayland())
+    if (window == nullptr || !isPlausibleActivationToken(token) || !usesActivationTokens())
         return;
     // A window on a workspace out of sight is not exposed, yet it is the
     // very case the token is for.
-    if (wl_surface* surface = surfaceOf(window))
-        Activation::instance().activate(token, surface);
+    activateThroughQt(window, token);
 #else
     Q_UNUSED(window);
     Q_UNUSED(token);
 #endif
 }
 
-void activateWithTokenWhenShown(QWindow* window, const QString& token)
+void WindowSystemWayland::activateWithTokenWhenShown(QWindow* window, const QString& token)
 {
 #ifdef VISTREL_HAS_WAYLAND
-    if (window == nullptr || !isPlausibleActivationToken(token) || !onWayland())
+    if (window == nullptr || !isPlausibleActivationToken(token) || !usesActivationTokens())
         return;
     if (window->isExposed())
-        activateWithToken(window, token);
+        activateThroughQt(window, token);
     else
         new ActivateWhenExposed(window, token);
 #else
     Q_UNUSED(window);
     Q_UNUSED(token);
 #endif
-}
-
-ActivationTokenWatch::ActivationTokenWatch()
-{
-#ifdef VISTREL_HAS_WAYLAND
-    if (onWayland())
-        QCoreApplication::instance()->installEventFilter(this);
-#endif
-}
-
-ActivationTokenWatch::~ActivationTokenWatch() = default;
-
-bool ActivationTokenWatch::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::Close:
-        // The close button of a frame Qt draws itself is clicked without a
-        // mouse event reaching the window; the close comes while the window
-        // is still there.
-        if (!event->spontaneous())
-            break;
-        [[fallthrough]];
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::TouchBegin:
-        // Each input reaches the window first, then its widgets: asked for
-        // once, at the window.
-        if (watched->isWindowType()) {
-            const QString token = requestActivationToken(static_cast<QWindow*>(watched));
-            if (!token.isEmpty())
-                token_ = token;
-        }
-        break;
-    default:
-        break;
-    }
-    return false;
 }
 
 } // namespace vistrel::ui

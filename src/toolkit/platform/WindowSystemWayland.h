@@ -1,0 +1,23 @@
+// Wayland: a program cannot take the focus by itself, so the focus travels
+// between programs with xdg_activation_v1 tokens. There is no taskbar hint
+// and no X11 tray. Without Wayland support built in (VISTREL_WAYLAND off),
+// no token is asked for or used.
+#pragma once
+
+#include "toolkit/platform/WindowSystem.h"
+
+namespace vistrel::ui {
+
+class WindowSystemWayland : public WindowSystem {
+public:
+    bool hasStackingOrder() const override { return true; }
+    bool keepsSizeLimits() const override { return true; }
+    bool hasX11Tray() const override { return false; }
+    void setSkipTaskbar(QWidget*, bool) override {}
+    bool usesActivationTokens() const override;
+    QString requestActivationToken(QWindow* window) override;
+    void activateWithToken(QWindow* window, const QString& token) override;
+    void activateWithTokenWhenShown(QWindow* window, const QString& token) override;
+};
+
+} // namespace vistrel::ui
