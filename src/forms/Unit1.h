@@ -1,6 +1,7 @@
-// The main window: the window the user works in. It holds the settings text
-// and the single-instance guard, carries every command of the program, and
-// its controls are the state that the other windows read and write.
+// The main window: the window the user works in. It holds the settings text,
+// the automatic export and the single-instance guard, and carries every
+// command of the program. The folder dialogs still write its folder displays
+// and settings lines themselves.
 //
 // The controls come from the form description (Unit1.ui): the displays
 // Memo1 (Half-Life directory) and Memo3 (output directory), the screenshot
