@@ -1,15 +1,15 @@
 #include "forms/FormCreation.h"
 
-#include "forms/Unit1.h"
-#include "forms/Unit10.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
-#include "forms/Unit7.h"
-#include "forms/Unit8.h"
-#include "forms/Unit9.h"
+#include "forms/MainWindow.h"
+#include "forms/CreditsWindow.h"
+#include "forms/HalfLifeFolderDialog.h"
+#include "forms/FullView.h"
+#include "forms/OutputFolderDialog.h"
+#include "forms/AutomaticExportDialog.h"
+#include "forms/AboutWindow.h"
+#include "forms/NewFolderDialog.h"
+#include "forms/SplashWindow.h"
+#include "forms/HelpViewer.h"
 #include "toolkit/Application.h"
 
 void createAllForms(vistrel::ui::Application& app)
@@ -23,7 +23,7 @@ void createAllForms(vistrel::ui::Application& app)
     if (Form1 != nullptr && Form5 != nullptr) {
         Form5->setAutomaticExport(Form1->automaticExport);
         Form1->abfTrayIcon1->attachAutomaticExport(Form5, Form1->automaticExport);
-        QObject::connect(Form5, &TForm5::activated, Form1, [] { Form1->goToTray(); });
+        QObject::connect(Form5, &AutomaticExportDialog::activated, Form1, [] { Form1->goToTray(); });
     }
     app.createForm(Form6);
     app.createForm(Form7);

@@ -6,16 +6,16 @@
 #include "../core/BmpWriter.h"
 #include "core/FakeInstallPathSource.h"
 #include "forms/FormCreation.h"
-#include "forms/Unit1.h"
-#include "forms/Unit10.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
-#include "forms/Unit7.h"
-#include "forms/Unit8.h"
-#include "forms/Unit9.h"
+#include "forms/MainWindow.h"
+#include "forms/CreditsWindow.h"
+#include "forms/HalfLifeFolderDialog.h"
+#include "forms/FullView.h"
+#include "forms/OutputFolderDialog.h"
+#include "forms/AutomaticExportDialog.h"
+#include "forms/AboutWindow.h"
+#include "forms/NewFolderDialog.h"
+#include "forms/SplashWindow.h"
+#include "forms/HelpViewer.h"
 #include "toolkit/Accessibility.h"
 #include "toolkit/Application.h"
 #include "toolkit/FakeMessageService.h"
@@ -183,9 +183,9 @@ private slots:
                                      vistrel::test::makeBmp24(4, 3, bgr));
         }
         const QString ini = dir_->filePath(QStringLiteral("Vistrel.ini"));
-        TForm1::settingsFile = [ini] { return QFile::encodeName(ini).toStdString(); };
-        TForm9::helpFolders = [this] { return QStringList{program_}; };
-        TForm2::installPathSource = [] { return std::make_unique<vistrel::FakeInstallPathSource>(); };
+        MainWindow::settingsFile = [ini] { return QFile::encodeName(ini).toStdString(); };
+        HelpViewer::helpFolders = [this] { return QStringList{program_}; };
+        HalfLifeFolderDialog::installPathSource = [] { return std::make_unique<vistrel::FakeInstallPathSource>(); };
 
         app_ = std::make_unique<Application>();
         createAllForms(*app_);

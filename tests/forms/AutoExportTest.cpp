@@ -5,16 +5,16 @@
 // of hidden.
 #include "forms/FormCreation.h"
 #include "forms/MainWindowTray.h"
-#include "forms/Unit1.h"
-#include "forms/Unit10.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
-#include "forms/Unit7.h"
-#include "forms/Unit8.h"
-#include "forms/Unit9.h"
+#include "forms/MainWindow.h"
+#include "forms/CreditsWindow.h"
+#include "forms/HalfLifeFolderDialog.h"
+#include "forms/FullView.h"
+#include "forms/OutputFolderDialog.h"
+#include "forms/AutomaticExportDialog.h"
+#include "forms/AboutWindow.h"
+#include "forms/NewFolderDialog.h"
+#include "forms/SplashWindow.h"
+#include "forms/HelpViewer.h"
 #include "toolkit/Application.h"
 #include "toolkit/FakeDesktopNotifier.h"
 #include "toolkit/FakeMessageService.h"
@@ -98,7 +98,7 @@ private slots:
         settings.write(QFile::encodeName(dir_->filePath(QStringLiteral("out")) + QStringLiteral("\r\n")
                                          + dir_->filePath(QStringLiteral("hl"))));
         settings.close();
-        TForm1::settingsFile = [this] { return QFile::encodeName(settingsPath_).toStdString(); };
+        MainWindow::settingsFile = [this] { return QFile::encodeName(settingsPath_).toStdString(); };
     }
     void cleanup()
     {

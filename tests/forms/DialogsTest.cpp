@@ -8,16 +8,16 @@
 #include "core/SteamLibrarySource.h"
 #include "forms/FormCreation.h"
 #include "forms/DriveChange.h"
-#include "forms/Unit1.h"
-#include "forms/Unit10.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
-#include "forms/Unit7.h"
-#include "forms/Unit8.h"
-#include "forms/Unit9.h"
+#include "forms/MainWindow.h"
+#include "forms/CreditsWindow.h"
+#include "forms/HalfLifeFolderDialog.h"
+#include "forms/FullView.h"
+#include "forms/OutputFolderDialog.h"
+#include "forms/AutomaticExportDialog.h"
+#include "forms/AboutWindow.h"
+#include "forms/NewFolderDialog.h"
+#include "forms/SplashWindow.h"
+#include "forms/HelpViewer.h"
 #include "toolkit/Application.h"
 #include "toolkit/Bevel.h"
 #include "toolkit/DirectoryTree.h"
@@ -102,13 +102,13 @@ private slots:
         messages_.clear();
         dir_ = std::make_unique<QTemporaryDir>();
         root_ = QFile::encodeName(dir_->path()).toStdString();
-        TForm1::settingsFile = [this] { return root_ + "/Vistrel.ini"; };
+        MainWindow::settingsFile = [this] { return root_ + "/Vistrel.ini"; };
         // Drives: "/" and a stick that is mounted, and one that is not.
         fs::create_directories(root_ + "/stick/DCIM");
         DriveBox::driveSource = [this] {
             return std::vector<vistrel::Drive>{{"/", "System"}, {root_ + "/stick", "STICK"}, {root_ + "/cdrom", ""}};
         };
-        TForm2::installPathSource = [this] { return std::make_unique<FakeInstallPathSource>(installPath_); };
+        HalfLifeFolderDialog::installPathSource = [this] { return std::make_unique<FakeInstallPathSource>(installPath_); };
         installPath_ = {};
         fs::create_directories(root_ + "/shots");
         fs::create_directories(root_ + "/output");
@@ -230,7 +230,7 @@ private slots:
         touch(game + "/hl_linux");
         std::ofstream(steam + "/steamapps/libraryfolders.vdf") << list.arg(q(steam)).toStdString();
         useHome(home);
-        TForm2::installPathSource = [] { return std::make_unique<vistrel::SteamLibrarySource>(); };
+        HalfLifeFolderDialog::installPathSource = [] { return std::make_unique<vistrel::SteamLibrarySource>(); };
         createForms();
         const std::string before = Form2->DirectoryListBox1->directory();
 

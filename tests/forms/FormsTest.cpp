@@ -2,16 +2,16 @@
 // a folder of the test's own: start-up, the splash's hand-over, and the ways
 // the program ends.
 #include "forms/FormCreation.h"
-#include "forms/Unit1.h"
-#include "forms/Unit10.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
-#include "forms/Unit7.h"
-#include "forms/Unit8.h"
-#include "forms/Unit9.h"
+#include "forms/MainWindow.h"
+#include "forms/CreditsWindow.h"
+#include "forms/HalfLifeFolderDialog.h"
+#include "forms/FullView.h"
+#include "forms/OutputFolderDialog.h"
+#include "forms/AutomaticExportDialog.h"
+#include "forms/AboutWindow.h"
+#include "forms/NewFolderDialog.h"
+#include "forms/SplashWindow.h"
+#include "forms/HelpViewer.h"
 #include "toolkit/Application.h"
 #include "toolkit/FakeMessageService.h"
 
@@ -53,7 +53,7 @@ private slots:
         messages_.clear();
         dir_ = std::make_unique<QTemporaryDir>();
         settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
-        TForm1::settingsFile = [this] { return QFile::encodeName(settingsPath_).toStdString(); };
+        MainWindow::settingsFile = [this] { return QFile::encodeName(settingsPath_).toStdString(); };
     }
     void cleanup()
     {

@@ -9,16 +9,16 @@
 #include "core/Picture.h"
 #include "core/SteamLibrarySource.h"
 #include "forms/FormCreation.h"
-#include "forms/Unit1.h"
-#include "forms/Unit10.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
-#include "forms/Unit7.h"
-#include "forms/Unit8.h"
-#include "forms/Unit9.h"
+#include "forms/MainWindow.h"
+#include "forms/CreditsWindow.h"
+#include "forms/HalfLifeFolderDialog.h"
+#include "forms/FullView.h"
+#include "forms/OutputFolderDialog.h"
+#include "forms/AutomaticExportDialog.h"
+#include "forms/AboutWindow.h"
+#include "forms/NewFolderDialog.h"
+#include "forms/SplashWindow.h"
+#include "forms/HelpViewer.h"
 #include "toolkit/Application.h"
 #include "toolkit/FakeMessageService.h"
 #include "toolkit/PathDisplay.h"
@@ -200,7 +200,7 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
-        defaultInstallPathSource_ = TForm2::installPathSource;
+        defaultInstallPathSource_ = HalfLifeFolderDialog::installPathSource;
         // English month names, and file times that read the same everywhere.
         qputenv("LC_ALL", "C");
         qputenv("TZ", "UTC");
@@ -218,7 +218,7 @@ private slots:
         QVERIFY(QDir().mkpath(hl_));
         QVERIFY(QDir().mkpath(out_));
         settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
-        TForm1::settingsFile = [this] { return bytes(settingsPath_); };
+        MainWindow::settingsFile = [this] { return bytes(settingsPath_); };
 
         createForms();
 
@@ -254,7 +254,7 @@ private slots:
     {
         modalWatch_.stop();
         modalWatch_.disconnect();
-        TForm2::installPathSource = defaultInstallPathSource_;
+        HalfLifeFolderDialog::installPathSource = defaultInstallPathSource_;
         closing_.clear();
         app_.reset();
         dir_.reset();
@@ -662,7 +662,7 @@ private slots:
         const vistrel::test::FakeSteam steam(bytes(dir_->filePath(QStringLiteral("steam"))));
         const std::string home = bytes(dir_->filePath(QStringLiteral("home")));
         steam.libraryList(home);
-        TForm2::installPathSource = [home] { return std::make_unique<vistrel::SteamLibrarySource>(home); };
+        HalfLifeFolderDialog::installPathSource = [home] { return std::make_unique<vistrel::SteamLibrarySource>(home); };
         steam.game("valve");
         steam.game("cstrike");
         steam.shot("valve/c1a00035.bmp", 255, 0, 0);

@@ -18,8 +18,8 @@
 //   VISTREL_PROBE_MINIMISE   minimise the working window once it is shown
 //   VISTREL_PROBE_OUTPUT     once the working window is shown, change the
 //                            output directory to this, as its dialog would
-#include "forms/Unit1.h"
-#include "forms/Unit8.h"
+#include "forms/MainWindow.h"
+#include "forms/SplashWindow.h"
 #include "toolkit/Application.h"
 #include "toolkit/Form.h"
 #include "toolkit/MessageService.h"

@@ -2,16 +2,16 @@
 // set of windows: what each opening does, and how each window is left.
 #include "ModalWait.h"
 #include "forms/FormCreation.h"
-#include "forms/Unit1.h"
-#include "forms/Unit10.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
-#include "forms/Unit7.h"
-#include "forms/Unit8.h"
-#include "forms/Unit9.h"
+#include "forms/MainWindow.h"
+#include "forms/CreditsWindow.h"
+#include "forms/HalfLifeFolderDialog.h"
+#include "forms/FullView.h"
+#include "forms/OutputFolderDialog.h"
+#include "forms/AutomaticExportDialog.h"
+#include "forms/AboutWindow.h"
+#include "forms/NewFolderDialog.h"
+#include "forms/SplashWindow.h"
+#include "forms/HelpViewer.h"
 #include "toolkit/Application.h"
 #include "toolkit/FakeMessageService.h"
 #include "toolkit/FakeShellOpenService.h"
@@ -83,12 +83,12 @@ private slots:
         messages_.clear();
         dir_ = std::make_unique<QTemporaryDir>();
         const QString root = dir_->path();
-        TForm1::settingsFile = [root] { return QFile::encodeName(root + QStringLiteral("/Vistrel.ini")).toStdString(); };
+        MainWindow::settingsFile = [root] { return QFile::encodeName(root + QStringLiteral("/Vistrel.ini")).toStdString(); };
         QVERIFY(QDir(root).mkpath(QStringLiteral("program")));
         QVERIFY(QDir(root).mkpath(QStringLiteral("share")));
         programDir_ = dir_->filePath(QStringLiteral("program"));
         dataDir_ = dir_->filePath(QStringLiteral("share"));
-        TForm9::helpFolders = [this] { return QStringList{programDir_, dataDir_}; };
+        HelpViewer::helpFolders = [this] { return QStringList{programDir_, dataDir_}; };
         createForms();
     }
     void cleanup()

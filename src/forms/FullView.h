@@ -4,16 +4,16 @@
 #pragma once
 
 #include "toolkit/Form.h"
-#include "ui_Unit3.h"
+#include "ui_FullView.h"
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 
-class TForm3 : public vistrel::ui::Form, public Ui::TForm3 {
+class FullView : public vistrel::ui::Form, public Ui::TForm3 {
     Q_OBJECT
 public:
-    TForm3();
+    FullView();
 
     // Shows its own copy of the picture, the caption being the main window's.
     void OpenFullView(const QImage& picture, const QString& caption);
@@ -47,4 +47,4 @@ private:
     bool fit_ = false;
 };
 
-extern TForm3* Form3;
+extern FullView* Form3;

@@ -2,16 +2,16 @@
 #pragma once
 
 #include "toolkit/Form.h"
-#include "ui_Unit10.h"
+#include "ui_CreditsWindow.h"
 
-class TForm10 : public vistrel::ui::Form, public Ui::TForm10 {
+class CreditsWindow : public vistrel::ui::Form, public Ui::TForm10 {
     Q_OBJECT
 public:
-    TForm10();
+    CreditsWindow();
 
 public slots:
     void FlatButton1Click();
     void FlatButton2Click();
 };
 
-extern TForm10* Form10;
+extern CreditsWindow* Form10;

@@ -1,11 +1,11 @@
-#include "forms/Unit10.h"
+#include "forms/CreditsWindow.h"
 
 #include "toolkit/ErrorBox.h"
 #include "toolkit/Fonts.h"
 
-TForm10* Form10 = nullptr;
+CreditsWindow* Form10 = nullptr;
 
-TForm10::TForm10()
+CreditsWindow::CreditsWindow()
 {
     setupUi(this);
     setBorder(Border::None);
@@ -15,12 +15,12 @@ TForm10::TForm10()
     FlatMemo1->setFont(vistrel::ui::dialogFont(13));
 }
 
-void TForm10::FlatButton1Click()
+void CreditsWindow::FlatButton1Click()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }
 
-void TForm10::FlatButton2Click()
+void CreditsWindow::FlatButton2Click()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }

@@ -1,15 +1,15 @@
-#include "forms/Unit8.h"
+#include "forms/SplashWindow.h"
 
-#include "forms/Unit1.h"
+#include "forms/MainWindow.h"
 #include "toolkit/Application.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/PictureImage.h"
 
 #include <QPixmap>
 
-TForm8* Form8 = nullptr;
+SplashWindow* Form8 = nullptr;
 
-TForm8::TForm8()
+SplashWindow::SplashWindow()
     : Timer1(new QTimer(this))
 {
     setupUi(this);
@@ -20,11 +20,11 @@ TForm8::TForm8()
     });
 
     Timer1->setInterval(3000);
-    connect(Timer1, &QTimer::timeout, this, &TForm8::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &SplashWindow::Timer1Timer);
     Timer1->start();
 }
 
-void TForm8::Timer1Timer()
+void SplashWindow::Timer1Timer()
 {
     vistrel::ui::guarded([&] {
         const auto* app = vistrel::ui::Application::instance();

@@ -1,4 +1,4 @@
-#include "forms/Unit9.h"
+#include "forms/HelpViewer.h"
 
 #include "toolkit/Application.h"
 #include "toolkit/ErrorBox.h"
@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFile>
 
-TForm9* Form9 = nullptr;
+HelpViewer* Form9 = nullptr;
 
-std::function<QStringList()> TForm9::helpFolders = [] {
+std::function<QStringList()> HelpViewer::helpFolders = [] {
     const QString programFolder = QCoreApplication::applicationDirPath();
     QStringList folders{programFolder};
 #ifdef VISTREL_DATADIR_FROM_BIN
@@ -37,7 +37,7 @@ QString helpText(const QByteArray& bytes)
 
 } // namespace
 
-TForm9::TForm9()
+HelpViewer::HelpViewer()
     : Group1(new QButtonGroup(this))
 {
     // The form description holds the client area of a 428 x 406 window with
@@ -54,28 +54,28 @@ TForm9::TForm9()
     Memo1->setPlainText(QStringLiteral("\n"));
 }
 
-void TForm9::FormActivate()
+void HelpViewer::FormActivate()
 {
     loadHelpFile(QStringLiteral("ReadMe.txt"));
     SpeedButton1->setChecked(true);
 }
 
-void TForm9::SpeedButton1Click()
+void HelpViewer::SpeedButton1Click()
 {
     vistrel::ui::guarded([&] { loadHelpFile(QStringLiteral("ReadMe.txt")); });
 }
 
-void TForm9::SpeedButton2Click()
+void HelpViewer::SpeedButton2Click()
 {
     vistrel::ui::guarded([&] { loadHelpFile(QStringLiteral("LiesMich.txt")); });
 }
 
-void TForm9::BitBtn1Click()
+void HelpViewer::BitBtn1Click()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }
 
-void TForm9::loadHelpFile(const QString& name)
+void HelpViewer::loadHelpFile(const QString& name)
 {
     for (const QString& folder : helpFolders()) {
         QFile file(QDir(folder).filePath(name));

@@ -1,7 +1,7 @@
-#include "forms/Unit7.h"
+#include "forms/NewFolderDialog.h"
 
 #include "core/FolderCreation.h"
-#include "forms/Unit4.h"
+#include "forms/OutputFolderDialog.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/MessageService.h"
 #include "toolkit/ShownText.h"
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-TForm7* Form7 = nullptr;
+NewFolderDialog* Form7 = nullptr;
 
 namespace {
 
@@ -24,7 +24,7 @@ void showFolderError(const std::string& why)
 
 } // namespace
 
-TForm7::TForm7()
+NewFolderDialog::NewFolderDialog()
 {
     // The form description holds the client area of a 273 x 146 window with
     // a small caption and sizing frame.
@@ -35,11 +35,11 @@ TForm7::TForm7()
     Label2->adjustSize();
     setCancelButton(BitBtn2);
 
-    connect(Edit1, &QLineEdit::textChanged, this, &TForm7::requestRefresh);
+    connect(Edit1, &QLineEdit::textChanged, this, &NewFolderDialog::requestRefresh);
     setRefresh([this] { refreshCommands(); });
 }
 
-void TForm7::FormActivate()
+void NewFolderDialog::FormActivate()
 {
     Edit1->clear();
     // Whatever had the focus when the dialog was left ("Back" does), typing
@@ -50,7 +50,7 @@ void TForm7::FormActivate()
     BitBtn1->setDefault(true);
 }
 
-void TForm7::placeBeside(const QWidget* field)
+void NewFolderDialog::placeBeside(const QWidget* field)
 {
     constexpr int gap = 4;
     const QRect fieldRect(field->mapToGlobal(QPoint(0, 0)), field->size());
@@ -72,17 +72,17 @@ void TForm7::placeBeside(const QWidget* field)
     move(x, y);
 }
 
-void TForm7::refreshCommands()
+void NewFolderDialog::refreshCommands()
 {
     vistrel::ui::guarded([&] { BitBtn1->setEnabled(!Edit1->text().isEmpty()); });
 }
 
-void TForm7::BitBtn1Click()
+void NewFolderDialog::BitBtn1Click()
 {
     vistrel::ui::guarded([&] {
         // The dialog closes in every case, also after a failure below.
         struct CloseAtEnd {
-            TForm7* form;
+            NewFolderDialog* form;
             ~CloseAtEnd()
             {
                 vistrel::ui::guarded([this] { form->closeForm(); });
@@ -114,7 +114,7 @@ void TForm7::BitBtn1Click()
     });
 }
 
-void TForm7::BitBtn2Click()
+void NewFolderDialog::BitBtn2Click()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }

@@ -2,17 +2,17 @@
 #pragma once
 
 #include "toolkit/Form.h"
-#include "ui_Unit9.h"
+#include "ui_HelpViewer.h"
 
 #include <QButtonGroup>
 #include <QStringList>
 
 #include <functional>
 
-class TForm9 : public vistrel::ui::Form, public Ui::TForm9 {
+class HelpViewer : public vistrel::ui::Form, public Ui::TForm9 {
     Q_OBJECT
 public:
-    TForm9();
+    HelpViewer();
 
     // The folders a help file is looked for in, first match first: the
     // program's own folder, then the installed data folder. Tests point it
@@ -35,4 +35,4 @@ private:
     void loadHelpFile(const QString& name);
 };
 
-extern TForm9* Form9;
+extern HelpViewer* Form9;

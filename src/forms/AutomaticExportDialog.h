@@ -4,12 +4,12 @@
 
 #include "forms/AutomaticExport.h"
 #include "toolkit/Form.h"
-#include "ui_Unit5.h"
+#include "ui_AutomaticExportDialog.h"
 
-class TForm5 : public vistrel::ui::Form, public Ui::TForm5 {
+class AutomaticExportDialog : public vistrel::ui::Form, public Ui::TForm5 {
     Q_OBJECT
 public:
-    TForm5();
+    AutomaticExportDialog();
 
     void FormCreate() override;
 
@@ -39,4 +39,4 @@ private:
     AutomaticExport* automaticExport_ = nullptr;
 };
 
-extern TForm5* Form5;
+extern AutomaticExportDialog* Form5;

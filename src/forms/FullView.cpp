@@ -1,6 +1,6 @@
-#include "forms/Unit3.h"
+#include "forms/FullView.h"
 
-#include "forms/Unit1.h"
+#include "forms/MainWindow.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/platform/WindowSystem.h"
 
@@ -12,9 +12,9 @@
 
 #include <cmath>
 
-TForm3* Form3 = nullptr;
+FullView* Form3 = nullptr;
 
-TForm3::TForm3()
+FullView::FullView()
 {
     // The form description holds the client area of a 622 x 362 window with
     // a normal caption and sizing frame.
@@ -24,7 +24,7 @@ TForm3::TForm3()
     move(314, 361);
 }
 
-void TForm3::OpenFullView(const QImage& picture, const QString& caption)
+void FullView::OpenFullView(const QImage& picture, const QString& caption)
 {
     // A deep copy: whatever the preview does to its picture later stays there.
     picture_ = picture.copy();
@@ -44,7 +44,7 @@ void TForm3::OpenFullView(const QImage& picture, const QString& caption)
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
-void TForm3::setScrollRange(QSize range)
+void FullView::setScrollRange(QSize range)
 {
     scrollRange_ = range;
     // The picture box fills the client area and grows to the range, so the
@@ -62,7 +62,7 @@ void TForm3::setScrollRange(QSize range)
                                                                                   : Qt::ScrollBarAsNeeded);
 }
 
-void TForm3::FormActivate()
+void FullView::FormActivate()
 {
     limitSizeToScreen();
     fit_ = !fit_;
@@ -78,7 +78,7 @@ void TForm3::FormActivate()
     }
 }
 
-QSize TForm3::scrollBarSpace() const
+QSize FullView::scrollBarSpace() const
 {
     // As the scroll area lays out its bars: each takes its width, plus the
     // style's spacing where the style draws the frame around the content only.
@@ -94,13 +94,13 @@ QSize TForm3::scrollBarSpace() const
     return {right, bottom};
 }
 
-QSize TForm3::maximumClientSize() const
+QSize FullView::maximumClientSize() const
 {
     const QScreen* s = screen();
     return s != nullptr ? s->size() + scrollBarSpace() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
-void TForm3::limitSizeToScreen()
+void FullView::limitSizeToScreen()
 {
     // By hand the window grows until its client area covers the screen, the
     // picture's bars beside it and the frame outside, as the fitting does,
@@ -109,7 +109,7 @@ void TForm3::limitSizeToScreen()
         setMaximumSize(maximumClientSize());
 }
 
-void TForm3::keyPressEvent(QKeyEvent* event)
+void FullView::keyPressEvent(QKeyEvent* event)
 {
     // Esc leaves the view as a click on the picture does.
     if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
@@ -120,7 +120,7 @@ void TForm3::keyPressEvent(QKeyEvent* event)
     Form::keyPressEvent(event);
 }
 
-void TForm3::Image1Click()
+void FullView::Image1Click()
 {
     vistrel::ui::guarded([&] {
         closeForm();

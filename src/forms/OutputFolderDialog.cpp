@@ -1,13 +1,13 @@
-#include "forms/Unit4.h"
+#include "forms/OutputFolderDialog.h"
 
 #include "forms/DriveChange.h"
-#include "forms/Unit1.h"
-#include "forms/Unit7.h"
+#include "forms/MainWindow.h"
+#include "forms/NewFolderDialog.h"
 #include "toolkit/ErrorBox.h"
 
-TForm4* Form4 = nullptr;
+OutputFolderDialog* Form4 = nullptr;
 
-TForm4::TForm4()
+OutputFolderDialog::OutputFolderDialog()
 {
     // The form description holds the client area of a 379 x 187 window with
     // a small caption and sizing frame.
@@ -21,7 +21,7 @@ TForm4::TForm4()
     setCancelButton(BitBtn2);
 }
 
-void TForm4::FormActivate()
+void OutputFolderDialog::FormActivate()
 {
     const std::string drive = DriveComboBox1->drive();
     if (DriveComboBox1->driveOf(DirectoryListBox1->directory()) != drive)
@@ -29,7 +29,7 @@ void TForm4::FormActivate()
     Edit1->setPath(DirectoryListBox1->directory());
 }
 
-void TForm4::DirectoryListBox1Change()
+void OutputFolderDialog::DirectoryListBox1Change()
 {
     vistrel::ui::guarded([&] {
         // Browsing can cross onto another file system; the box shows where
@@ -39,12 +39,12 @@ void TForm4::DirectoryListBox1Change()
     });
 }
 
-void TForm4::DriveComboBox1Change()
+void OutputFolderDialog::DriveComboBox1Change()
 {
     vistrel::ui::guarded([&] { DriveChange(*DirectoryListBox1, *DriveComboBox1); });
 }
 
-void TForm4::BitBtn1Click()
+void OutputFolderDialog::BitBtn1Click()
 {
     vistrel::ui::guarded([&] {
         // A list that cannot be read again ends here: the output directory
@@ -57,12 +57,12 @@ void TForm4::BitBtn1Click()
     });
 }
 
-void TForm4::BitBtn2Click()
+void OutputFolderDialog::BitBtn2Click()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }
 
-void TForm4::BitBtn3Click()
+void OutputFolderDialog::BitBtn3Click()
 {
     vistrel::ui::guarded([&] {
         // Qt blocks every window but a modal dialog's own children, so the

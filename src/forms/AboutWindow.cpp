@@ -1,13 +1,13 @@
-#include "forms/Unit6.h"
+#include "forms/AboutWindow.h"
 
-#include "forms/Unit10.h"
+#include "forms/CreditsWindow.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/PictureImage.h"
 #include "toolkit/ShellOpenService.h"
 #include "toolkit/UserNameService.h"
 
-TForm6* Form6 = nullptr;
+AboutWindow* Form6 = nullptr;
 
 namespace {
 
@@ -17,7 +17,7 @@ const QString makerSite = QStringLiteral("www.brakmoor.net");
 
 } // namespace
 
-TForm6::TForm6()
+AboutWindow::AboutWindow()
 {
     // The form description holds the client area of a 539 x 298 window with
     // a small caption and sizing frame.
@@ -36,7 +36,7 @@ TForm6::TForm6()
     vistrel::ui::guarded([&] { Image1->setPicture(vistrel::ui::loadJpeg(QStringLiteral(":/vistrel/about.jpg"))); });
 }
 
-void TForm6::FormActivate()
+void AboutWindow::FormActivate()
 {
     Label22->setText(vistrel::ui::userNameService().userName());
     Label22->adjustSize();
@@ -45,23 +45,23 @@ void TForm6::FormActivate()
     BitBtn1->setFocus();
 }
 
-void TForm6::Label3Click()
+void AboutWindow::Label3Click()
 {
     vistrel::ui::guarded([&] { Form10->showModal(); });
 }
 
-void TForm6::Label4Click()
+void AboutWindow::Label4Click()
 {
     // Whether the desktop could open it is not reported.
     vistrel::ui::guarded([&] { vistrel::ui::shellOpenService().open(productSite); });
 }
 
-void TForm6::Label1Click()
+void AboutWindow::Label1Click()
 {
     vistrel::ui::guarded([&] { vistrel::ui::shellOpenService().open(makerSite); });
 }
 
-void TForm6::BitBtn1Click()
+void AboutWindow::BitBtn1Click()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }

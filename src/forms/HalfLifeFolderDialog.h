@@ -4,16 +4,16 @@
 
 #include "core/InstallPathSource.h"
 #include "toolkit/Form.h"
-#include "ui_Unit2.h"
+#include "ui_HalfLifeFolderDialog.h"
 
 
 #include <functional>
 #include <memory>
 
-class TForm2 : public vistrel::ui::Form, public Ui::TForm2 {
+class HalfLifeFolderDialog : public vistrel::ui::Form, public Ui::TForm2 {
     Q_OBJECT
 public:
-    TForm2();
+    HalfLifeFolderDialog();
 
     // Keeps "OK" in step with the executable list, every 100 ms from
     // creation to the end, also while the dialog is hidden.
@@ -39,4 +39,4 @@ public slots:
     void BitBtn2Click();
 };
 
-extern TForm2* Form2;
+extern HalfLifeFolderDialog* Form2;

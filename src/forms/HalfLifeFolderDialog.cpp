@@ -1,8 +1,8 @@
-#include "forms/Unit2.h"
+#include "forms/HalfLifeFolderDialog.h"
 
 #include "core/SteamLibrarySource.h"
 #include "forms/DriveChange.h"
-#include "forms/Unit1.h"
+#include "forms/MainWindow.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/MessageService.h"
 
@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <system_error>
 
-TForm2* Form2 = nullptr;
+HalfLifeFolderDialog* Form2 = nullptr;
 
-std::function<std::unique_ptr<vistrel::InstallPathSource>()> TForm2::installPathSource = [] {
+std::function<std::unique_ptr<vistrel::InstallPathSource>()> HalfLifeFolderDialog::installPathSource = [] {
     return std::make_unique<vistrel::SteamLibrarySource>();
 };
 
-const char* const TForm2::hlMask = "hl.exe;hl_linux";
-const char* const TForm2::cstrikeMask = "cstrike.exe";
+const char* const HalfLifeFolderDialog::hlMask = "hl.exe;hl_linux";
+const char* const HalfLifeFolderDialog::cstrikeMask = "cstrike.exe";
 
 namespace {
 
@@ -38,7 +38,7 @@ bool isFile(const std::string& path)
 
 } // namespace
 
-TForm2::TForm2()
+HalfLifeFolderDialog::HalfLifeFolderDialog()
 {
     setupUi(this);
     setBorder(Border::ToolWindow, 0);
@@ -55,12 +55,12 @@ TForm2::TForm2()
 
     // A mark on the executable is taken back, and OK follows whether the
     // folder holds one, after each change of the list rather than on a clock.
-    connect(FileListBox1, &vistrel::ui::FileListBox::entriesRead, this, &TForm2::requestRefresh);
-    connect(FileListBox1, &vistrel::ui::FileListBox::marksSet, this, &TForm2::requestRefresh);
+    connect(FileListBox1, &vistrel::ui::FileListBox::entriesRead, this, &HalfLifeFolderDialog::requestRefresh);
+    connect(FileListBox1, &vistrel::ui::FileListBox::marksSet, this, &HalfLifeFolderDialog::requestRefresh);
     setRefresh([this] { refreshCommands(); });
 }
 
-void TForm2::FormActivate()
+void HalfLifeFolderDialog::FormActivate()
 {
     std::exception_ptr failure;
     try {
@@ -81,17 +81,17 @@ void TForm2::FormActivate()
         std::rethrow_exception(failure);
 }
 
-void TForm2::RadioButton1Click()
+void HalfLifeFolderDialog::RadioButton1Click()
 {
     guarded([&] { FileListBox1->setMask(cstrikeMask); });
 }
 
-void TForm2::RadioButton2Click()
+void HalfLifeFolderDialog::RadioButton2Click()
 {
     guarded([&] { FileListBox1->setMask(hlMask); });
 }
 
-void TForm2::DirectoryListBox1Change()
+void HalfLifeFolderDialog::DirectoryListBox1Change()
 {
     guarded([&] {
         const std::string directory = DirectoryListBox1->directory();
@@ -103,12 +103,12 @@ void TForm2::DirectoryListBox1Change()
     });
 }
 
-void TForm2::DriveComboBox1Change()
+void HalfLifeFolderDialog::DriveComboBox1Change()
 {
     guarded([&] { DriveChange(*DirectoryListBox1, *DriveComboBox1); });
 }
 
-void TForm2::refreshCommands()
+void HalfLifeFolderDialog::refreshCommands()
 {
     guarded([&] {
         vistrel::FileList& list = FileListBox1->files();
@@ -124,7 +124,7 @@ void TForm2::refreshCommands()
     });
 }
 
-void TForm2::BitBtn1Click()
+void HalfLifeFolderDialog::BitBtn1Click()
 {
     guarded([&] {
         if (Memo1->path().empty())
@@ -147,7 +147,7 @@ void TForm2::BitBtn1Click()
     });
 }
 
-void TForm2::BitBtn2Click()
+void HalfLifeFolderDialog::BitBtn2Click()
 {
     guarded([&] {
         Form1->showForm();

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "toolkit/Form.h"
-#include "ui_Unit6.h"
+#include "ui_AboutWindow.h"
 
-class TForm6 : public vistrel::ui::Form, public Ui::TForm6 {
+class AboutWindow : public vistrel::ui::Form, public Ui::TForm6 {
     Q_OBJECT
 public:
-    TForm6();
+    AboutWindow();
 
     void FormActivate() override;
 
@@ -19,4 +19,4 @@ public slots:
     void BitBtn1Click();
 };
 
-extern TForm6* Form6;
+extern AboutWindow* Form6;

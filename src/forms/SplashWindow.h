@@ -4,14 +4,14 @@
 #pragma once
 
 #include "toolkit/Form.h"
-#include "ui_Unit8.h"
+#include "ui_SplashWindow.h"
 
 #include <QTimer>
 
-class TForm8 : public vistrel::ui::Form, public Ui::TForm8 {
+class SplashWindow : public vistrel::ui::Form, public Ui::TForm8 {
     Q_OBJECT
 public:
-    TForm8();
+    SplashWindow();
 
     QTimer* Timer1;
 
@@ -19,4 +19,4 @@ public slots:
     void Timer1Timer();
 };
 
-extern TForm8* Form8;
+extern SplashWindow* Form8;

@@ -1,4 +1,4 @@
-#include "forms/Unit1.h"
+#include "forms/MainWindow.h"
 
 #include "core/BackgroundPriority.h"
 #include "core/BmpReader.h"
@@ -9,13 +9,13 @@
 #include "core/Paths.h"
 #include "core/Picture.h"
 #include "core/PreviewText.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
-#include "forms/Unit8.h"
-#include "forms/Unit9.h"
+#include "forms/HalfLifeFolderDialog.h"
+#include "forms/FullView.h"
+#include "forms/OutputFolderDialog.h"
+#include "forms/AutomaticExportDialog.h"
+#include "forms/AboutWindow.h"
+#include "forms/SplashWindow.h"
+#include "forms/HelpViewer.h"
 #include "toolkit/Application.h"
 #include "toolkit/BusyScope.h"
 #include "toolkit/DesktopNotifier.h"
@@ -41,9 +41,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-TForm1* Form1 = nullptr;
+MainWindow* Form1 = nullptr;
 
-std::function<std::string()> TForm1::settingsFile = [] {
+std::function<std::string()> MainWindow::settingsFile = [] {
     return vistrel::settingsFilePath(vistrel::executablePath());
 };
 
@@ -133,7 +133,7 @@ QChar mnemonicOf(const QString& caption)
 
 } // namespace
 
-TForm1::TForm1()
+MainWindow::MainWindow()
 {
     setupUi(this);
     // The controls sit in a client area below the menu bar, so their
@@ -147,9 +147,9 @@ TForm1::TForm1()
     if (auto* app = vistrel::ui::Application::instance())
         app->setWorkingForm(this);
     abfTrayIcon1 = new MainWindowTray(this);
-    connect(abfTrayIcon1, &MainWindowTray::restoreRequested, this, &TForm1::abfTrayIcon1DblClick);
+    connect(abfTrayIcon1, &MainWindowTray::restoreRequested, this, &MainWindow::abfTrayIcon1DblClick);
     connect(abfTrayIcon1, &MainWindowTray::goToTrayRequested, this, [this] { guarded([&] { goToTray(); }); });
-    connect(abfTrayIcon1, &MainWindowTray::stopRequested, this, &TForm1::BitBtn8Click);
+    connect(abfTrayIcon1, &MainWindowTray::stopRequested, this, &MainWindow::BitBtn8Click);
 
     automaticExport = new AutomaticExport(Memo2, this);
     connect(automaticExport, &AutomaticExport::tick, this, [this] { guarded([&] { automaticExportTick(); }); });
@@ -212,7 +212,7 @@ TForm1::TForm1()
     // Which commands can be used follows the list's entries and whether a
     // preview is shown; each change asks for one look, and nothing wakes the
     // window while it only waits.
-    connect(FileListBox1, &vistrel::ui::FileListBox::entriesRead, this, &TForm1::requestRefresh);
+    connect(FileListBox1, &vistrel::ui::FileListBox::entriesRead, this, &MainWindow::requestRefresh);
     Image1->installEventFilter(this);
     setRefresh([this] { refreshCommands(); });
 
@@ -224,7 +224,7 @@ TForm1::TForm1()
     abfOneInstance1.check();
 }
 
-void TForm1::FormCreate()
+void MainWindow::FormCreate()
 {
     try {
         vistrel::loadOrCreateSettings(Memo2, settingsFile());
@@ -241,7 +241,7 @@ void TForm1::FormCreate()
     }
 }
 
-void TForm1::FormActivate()
+void MainWindow::FormActivate()
 {
     Image1->hide();
     vistrel::ExportCounter = 0;
@@ -278,7 +278,7 @@ void TForm1::FormActivate()
     Button2->setEnabled(Image1->isHidden());
 }
 
-void TForm1::showSettingsHidden()
+void MainWindow::showSettingsHidden()
 {
     const std::string output = Memo2.line(0);
     if (!output.empty())
@@ -291,7 +291,7 @@ void TForm1::showSettingsHidden()
     }
 }
 
-void TForm1::setHalfLifeDirectory(const std::string& directory)
+void MainWindow::setHalfLifeDirectory(const std::string& directory)
 {
     Memo1->setPath(directory);
     vistrel::FileList& list = FileListBox1->files();
@@ -311,7 +311,7 @@ void TForm1::setHalfLifeDirectory(const std::string& directory)
     }
 }
 
-void TForm1::askForHalfLifeDirectory()
+void MainWindow::askForHalfLifeDirectory()
 {
     // Opened from the menu, the dialog may already be on screen without
     // being modal; a visible window cannot become modal, and a second copy
@@ -324,7 +324,7 @@ void TForm1::askForHalfLifeDirectory()
     Form2->showModal();
 }
 
-bool TForm1::retryHalfLifeDirectory()
+bool MainWindow::retryHalfLifeDirectory()
 {
     vistrel::FileList& list = FileListBox1->files();
     const std::string named = Memo1->path();
@@ -334,7 +334,7 @@ bool TForm1::retryHalfLifeDirectory()
     return list.hasDirectory();
 }
 
-void TForm1::reportHalfLifeDirectory(const std::string& directory)
+void MainWindow::reportHalfLifeDirectory(const std::string& directory)
 {
     if (automaticTick_ && halfLifeDirectoryReported_)
         return;
@@ -347,7 +347,7 @@ void TForm1::reportHalfLifeDirectory(const std::string& directory)
         vistrel::ui::MessageIcon::Error, vistrel::ui::MessageButtons::Ok);
 }
 
-void TForm1::refreshCommands()
+void MainWindow::refreshCommands()
 {
     guarded([&] {
         if (FileListBox1->files().count() == 0) {
@@ -367,14 +367,14 @@ void TForm1::refreshCommands()
     });
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Image1 && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         requestRefresh();
     return Form::eventFilter(watched, event);
 }
 
-void TForm1::setValueText(QLabel* label, const QString& text)
+void MainWindow::setValueText(QLabel* label, const QString& text)
 {
     if (label->text() == text)
         return;
@@ -392,14 +392,14 @@ void TForm1::setValueText(QLabel* label, const QString& text)
         label->resize(room, label->height());
 }
 
-void TForm1::clearPreviewTexts()
+void MainWindow::clearPreviewTexts()
 {
     setValueText(Label3, QString());
     setValueText(Label4, QString());
     setValueText(Label18, QString());
 }
 
-void TForm1::keyPressEvent(QKeyEvent* event)
+void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
@@ -427,12 +427,12 @@ void TForm1::keyPressEvent(QKeyEvent* event)
     Form::keyPressEvent(event);
 }
 
-void TForm1::FileListBox1Click()
+void MainWindow::FileListBox1Click()
 {
     guarded([&] { previewUpdate(); });
 }
 
-void TForm1::previewUpdate()
+void MainWindow::previewUpdate()
 {
     Label1->hide();
     Image1->show();
@@ -455,22 +455,22 @@ void TForm1::previewUpdate()
     setValueText(Label18, shownText(vistrel::previewDateText(vistrel::GetFileDateTime(path), dateLocale())));
 }
 
-void TForm1::FileListBox1DblClick()
+void MainWindow::FileListBox1DblClick()
 {
     guarded([&] { Button2Click(); });
 }
 
-void TForm1::Button2Click()
+void MainWindow::Button2Click()
 {
     guarded([&] { Form3->OpenFullView(Image1->picture(), windowTitle()); });
 }
 
-void TForm1::Button3Click()
+void MainWindow::Button3Click()
 {
     guarded([&] { refreshList(); });
 }
 
-void TForm1::refreshList()
+void MainWindow::refreshList()
 {
     Image1->hide();
     Label1->show();
@@ -482,24 +482,24 @@ void TForm1::refreshList()
     BitBtn7->setEnabled(false);
 }
 
-void TForm1::Button6Click()
+void MainWindow::Button6Click()
 {
     guarded([&] { selectAll(); });
 }
 
-void TForm1::selectAll()
+void MainWindow::selectAll()
 {
     FileListBox1->files().markAll(true);
     BitBtn7->setEnabled(true);
     BitBtn3->setEnabled(true);
 }
 
-void TForm1::Button7Click()
+void MainWindow::Button7Click()
 {
     guarded([&] { unselectAll(); });
 }
 
-void TForm1::unselectAll()
+void MainWindow::unselectAll()
 {
     FileListBox1->files().markAll(false);
     BitBtn7->setEnabled(false);
@@ -509,12 +509,12 @@ void TForm1::unselectAll()
     clearPreviewTexts();
 }
 
-void TForm1::BitBtn3Click()
+void MainWindow::BitBtn3Click()
 {
     guarded([&] { exportSelected(); });
 }
 
-bool TForm1::exportSelected()
+bool MainWindow::exportSelected()
 {
     std::optional<vistrel::ExportMessage> message;
     QString failure;
@@ -574,12 +574,12 @@ bool TForm1::exportSelected()
     return !listLost;
 }
 
-void TForm1::BitBtn4Click()
+void MainWindow::BitBtn4Click()
 {
     guarded([&] { exportAll(); });
 }
 
-void TForm1::automaticExportTick()
+void MainWindow::automaticExportTick()
 {
     automaticTick_ = true;
     tickSummary_.clear();
@@ -608,7 +608,7 @@ void TForm1::automaticExportTick()
     vistrel::ui::desktopNotifier().notify(line);
 }
 
-void TForm1::showHeldReports()
+void MainWindow::showHeldReports()
 {
     // Taken first: a box's own event loop may bring another restore.
     std::vector<vistrel::ui::HeldMessages::Box> reports;
@@ -637,7 +637,7 @@ void TForm1::showHeldReports()
     }
 }
 
-void TForm1::exportAll()
+void MainWindow::exportAll()
 {
     vistrel::FileList& list = FileListBox1->files();
     try {
@@ -685,12 +685,12 @@ void TForm1::exportAll()
     BitBtn4->setEnabled(true);
 }
 
-void TForm1::BitBtn7Click()
+void MainWindow::BitBtn7Click()
 {
     guarded([&] { deleteSelected(); });
 }
 
-void TForm1::deleteSelected(const vistrel::ExportResult* exported)
+void MainWindow::deleteSelected(const vistrel::ExportResult* exported)
 {
     try {
         if (exported != nullptr) {
@@ -719,7 +719,7 @@ void TForm1::deleteSelected(const vistrel::ExportResult* exported)
     BitBtn7->setEnabled(false);
 }
 
-void TForm1::deleteForGoodIfAgreed(const std::vector<std::string>& paths)
+void MainWindow::deleteForGoodIfAgreed(const std::vector<std::string>& paths)
 {
     constexpr std::size_t kNamesShown = 5;
     QString names;
@@ -738,12 +738,12 @@ void TForm1::deleteForGoodIfAgreed(const std::vector<std::string>& paths)
     FileListBox1->files().reread();
 }
 
-void TForm1::BitBtn1Click()
+void MainWindow::BitBtn1Click()
 {
     guarded([&] { abfTrayIcon1->showAutomaticExportDialog(); });
 }
 
-void TForm1::BitBtn2Click()
+void MainWindow::BitBtn2Click()
 {
     guarded([&] {
         Memo2.save(settingsFile());
@@ -753,52 +753,52 @@ void TForm1::BitBtn2Click()
     });
 }
 
-void TForm1::BitBtn5Click()
+void MainWindow::BitBtn5Click()
 {
     guarded([&] { Form6->showModal(); });
 }
 
-void TForm1::BitBtn6Click()
+void MainWindow::BitBtn6Click()
 {
     guarded([&] { Form9->showModal(); });
 }
 
-void TForm1::BitBtn10Click()
+void MainWindow::BitBtn10Click()
 {
     guarded([&] { Form4->showModal(); });
 }
 
-void TForm1::File1Click()
+void MainWindow::File1Click()
 {
     guarded([&] { BitBtn2Click(); });
 }
 
-void TForm1::AutomaticExport1Click()
+void MainWindow::AutomaticExport1Click()
 {
     guarded([&] { BitBtn1Click(); });
 }
 
-void TForm1::ChancheHalfLifeDirectory1Click()
+void MainWindow::ChancheHalfLifeDirectory1Click()
 {
     guarded([&] { Form2->showForm(); });
 }
 
-void TForm1::RefreshScreenshotlist1Click()
+void MainWindow::RefreshScreenshotlist1Click()
 {
     guarded([&] { Button3Click(); });
 }
 
-void TForm1::Help1Click()
+void MainWindow::Help1Click()
 {
     guarded([&] { BitBtn6Click(); });
 }
 
-void TForm1::About1Click()
+void MainWindow::About1Click()
 {
     guarded([&] { BitBtn5Click(); });
 }
 
-void TForm1::FormCloseQuery(bool& canClose)
+void MainWindow::FormCloseQuery(bool& canClose)
 {
     // A failed save throws: the window stays open and the error is shown by
     // whoever asked for the close.
@@ -806,7 +806,7 @@ void TForm1::FormCloseQuery(bool& canClose)
     canClose = true;
 }
 
-void TForm1::FormClose()
+void MainWindow::FormClose()
 {
     // The splash is the application's main window: closing it ends the program.
     Form8->closeForm();
@@ -815,17 +815,17 @@ void TForm1::FormClose()
 
 // Automatic export: the tray and the lock on the delete box.
 
-void TForm1::BitBtn8Click()
+void MainWindow::BitBtn8Click()
 {
     guarded([&] { automaticExport->stop(); });
 }
 
-void TForm1::BitBtn9Click()
+void MainWindow::BitBtn9Click()
 {
     guarded([&] { goToTray(); });
 }
 
-void TForm1::goToTray()
+void MainWindow::goToTray()
 {
     if (abfTrayIcon1->putAway())
         hideForm();
@@ -838,7 +838,7 @@ void TForm1::goToTray()
     Form8->hideForm();
 }
 
-void TForm1::abfTrayIcon1DblClick()
+void MainWindow::abfTrayIcon1DblClick()
 {
     guarded([&] {
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -859,7 +859,7 @@ void TForm1::abfTrayIcon1DblClick()
     });
 }
 
-void TForm1::CheckBox2Click()
+void MainWindow::CheckBox2Click()
 {
     guarded([&] {
         if (abfTrayIcon1->automaticExportActive())

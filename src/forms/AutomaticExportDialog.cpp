@@ -1,6 +1,6 @@
-#include "forms/Unit5.h"
+#include "forms/AutomaticExportDialog.h"
 
-#include "forms/Unit9.h"
+#include "forms/HelpViewer.h"
 #include "core/Autostart.h"
 #include "toolkit/ErrorBox.h"
 
@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QScopeGuard>
 
-TForm5* Form5 = nullptr;
+AutomaticExportDialog* Form5 = nullptr;
 
 namespace {
 
@@ -37,7 +37,7 @@ std::string autostartEntry()
 
 } // namespace
 
-TForm5::TForm5()
+AutomaticExportDialog::AutomaticExportDialog()
 {
     // The form description holds the client area of a 273 x 291 window with
     // a small caption and sizing frame.
@@ -57,15 +57,15 @@ TForm5::TForm5()
     // Moves over the free area reach the form only while it tracks the mouse.
     setMouseTracking(true);
 
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm5::CheckBox1Click);
+    connect(CheckBox1, &QCheckBox::clicked, this, &AutomaticExportDialog::CheckBox1Click);
 }
 
-void TForm5::FormCreate()
+void AutomaticExportDialog::FormCreate()
 {
     CheckBox1->setChecked(vistrel::autostartEnabled(autostartEntry()));
 }
 
-void TForm5::setAutomaticExport(AutomaticExport* automaticExport)
+void AutomaticExportDialog::setAutomaticExport(AutomaticExport* automaticExport)
 {
     automaticExport_ = automaticExport;
     // The field shows the interval the export runs at, or ran at last.
@@ -74,14 +74,14 @@ void TForm5::setAutomaticExport(AutomaticExport* automaticExport)
             [this] { UpDown1->setPosition(automaticExport_->minutes()); });
 }
 
-void TForm5::showEvent(QShowEvent* event)
+void AutomaticExportDialog::showEvent(QShowEvent* event)
 {
     // A settings panel of the desktop may have changed it meanwhile.
     CheckBox1->setChecked(vistrel::autostartEnabled(autostartEntry()));
     Form::showEvent(event);
 }
 
-void TForm5::BitBtn1Click()
+void AutomaticExportDialog::BitBtn1Click()
 {
     vistrel::ui::guarded([&] {
         automaticExport_->start(IntEdit1->value());
@@ -89,7 +89,7 @@ void TForm5::BitBtn1Click()
     });
 }
 
-void TForm5::CheckBox1Click()
+void AutomaticExportDialog::CheckBox1Click()
 {
     vistrel::ui::guarded([&] {
         const std::string entry = autostartEntry();
@@ -103,32 +103,32 @@ void TForm5::CheckBox1Click()
     });
 }
 
-void TForm5::BitBtn2Click()
+void AutomaticExportDialog::BitBtn2Click()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }
 
-void TForm5::Label14Click()
+void AutomaticExportDialog::Label14Click()
 {
     vistrel::ui::guarded([&] { Form9->showModal(); });
 }
 
-void TForm5::Label14MouseDown()
+void AutomaticExportDialog::Label14MouseDown()
 {
     vistrel::ui::guarded([&] { setTextColour(Label14, linkPressedColour); });
 }
 
-void TForm5::Label14MouseUp()
+void AutomaticExportDialog::Label14MouseUp()
 {
     vistrel::ui::guarded([&] { setTextColour(Label14, linkColour); });
 }
 
-void TForm5::FormMouseMove()
+void AutomaticExportDialog::FormMouseMove()
 {
     vistrel::ui::guarded([&] { setTextColour(Label14, linkColour); });
 }
 
-void TForm5::mouseMoveEvent(QMouseEvent* event)
+void AutomaticExportDialog::mouseMoveEvent(QMouseEvent* event)
 {
     // Moves over a control that does not take them arrive here too.
     if (childAt(event->position().toPoint()) == nullptr)

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "toolkit/Form.h"
-#include "ui_Unit7.h"
+#include "ui_NewFolderDialog.h"
 
 
-class TForm7 : public vistrel::ui::Form, public Ui::TForm7 {
+class NewFolderDialog : public vistrel::ui::Form, public Ui::TForm7 {
     Q_OBJECT
 public:
-    TForm7();
+    NewFolderDialog();
 
     // Keeps "OK" in step with the name field, every 10 ms from creation to
     // the end, also while the dialog is hidden.
@@ -25,4 +25,4 @@ public slots:
     void BitBtn2Click();
 };
 
-extern TForm7* Form7;
+extern NewFolderDialog* Form7;

@@ -3,7 +3,7 @@
 // command of the program. The folder dialogs still write its folder displays
 // and settings lines themselves.
 //
-// The controls come from the form description (Unit1.ui): the displays
+// The controls come from the form description (MainWindow.ui): the displays
 // Memo1 (Half-Life directory) and Memo3 (output directory), the screenshot
 // list FileListBox1, the preview Image1 with Label1, Label3, Label4 and
 // Label18, the check box CheckBox2, the gauge Gauge1, the status bar
@@ -18,16 +18,16 @@
 #include "toolkit/Form.h"
 #include "toolkit/HeldMessages.h"
 #include "toolkit/OneInstance.h"
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-class TForm1 : public vistrel::ui::Form, public Ui::TForm1 {
+class MainWindow : public vistrel::ui::Form, public Ui::TForm1 {
     Q_OBJECT
 public:
-    TForm1();
+    MainWindow();
 
     // Line 0 the output directory, line 1 the Half-Life directory.
     vistrel::SettingsText Memo2;
@@ -147,4 +147,4 @@ private:
     bool halfLifeDirectoryReported_ = false;
 };
 
-extern TForm1* Form1;
+extern MainWindow* Form1;

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "toolkit/Form.h"
-#include "ui_Unit4.h"
+#include "ui_OutputFolderDialog.h"
 
-class TForm4 : public vistrel::ui::Form, public Ui::TForm4 {
+class OutputFolderDialog : public vistrel::ui::Form, public Ui::TForm4 {
     Q_OBJECT
 public:
-    TForm4();
+    OutputFolderDialog();
 
     void FormActivate() override;
 
@@ -20,4 +20,4 @@ public slots:
     void BitBtn3Click();
 };
 
-extern TForm4* Form4;
+extern OutputFolderDialog* Form4;
