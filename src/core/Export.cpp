@@ -66,7 +66,6 @@
 
 namespace vistrel {
 
-std::int32_t ExportCounter = 0;
 
 std::string exportStatusText(std::int32_t count)
 {
@@ -168,9 +167,11 @@ void checkInPlace(const ExportedScreenshot& e)
 class Batch {
 public:
     // `sources` are the screenshots in the order they will be exported.
-    Batch(std::string outputDirectory, StatusSink& status, ProgressSink& progress, std::vector<std::string> sources)
+    Batch(std::string outputDirectory, StatusSink& status, ProgressSink& progress, std::vector<std::string> sources,
+          std::int32_t countedBefore)
         : outputDirectory_(std::move(outputDirectory))
         , status_(status)
+        , counted_(countedBefore)
         , progress_(progress)
         , pipeline_(std::move(sources), exportWorkers())
     {
@@ -337,8 +338,8 @@ private:
             checkInPlace(p.exported);
         for (Pending& p : group) {
             // Wraps like the 32-bit count it is instead of overflowing.
-            ExportCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(ExportCounter) + 1u);
-            status_.setStatusText(exportStatusText(ExportCounter));
+            counted_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(counted_) + 1u);
+            status_.setStatusText(exportStatusText(counted_));
             written_.push_back(p.exported.jpegPath);
             status_.fileExported(p.exported.source, p.exported.jpegPath);
             exported_.push_back(std::move(p.exported));
@@ -453,6 +454,8 @@ private:
 
     std::string outputDirectory_;
     StatusSink& status_;
+    // The running count the status text shows, from the caller's.
+    std::int32_t counted_;
     ProgressSink& progress_;
     EncodePipeline pipeline_;
     std::vector<std::uint8_t> aheadJpeg_; // the picture of the turn, when encoded ahead
@@ -474,7 +477,8 @@ bool mayStillBeWritten(SkipReason reason)
 }
 
 ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory, ProgressSink& progress,
-                             StatusSink& status, const DateLocale& locale, const TimeSource& time)
+                             StatusSink& status, const DateLocale& locale, const TimeSource& time,
+                             std::int32_t countedBefore)
 {
     ExportResult result;
     try {
@@ -486,7 +490,7 @@ ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory,
                 sources.push_back(list.filePath(i));
             }
         }
-        Batch batch(outputDirectory, status, progress, std::move(sources));
+        Batch batch(outputDirectory, status, progress, std::move(sources), countedBefore);
         progress.setProgressMaximum(list.markedCount());
         try {
             for (std::size_t turn = 0; turn < order.size(); ++turn) {

@@ -49,9 +49,6 @@ public:
     }
 };
 
-// JPEG files written since the main window was last activated.
-extern std::int32_t ExportCounter;
-
 // "  <n> Screenshots have been exported".
 std::string exportStatusText(std::int32_t count);
 
@@ -150,11 +147,14 @@ private:
 // JPEG is on disk: its size or last-write time changed, or it was replaced
 // or removed. Such a screenshot stays for the next export.
 //
-// ExportCounter and the status text count the JPEG files written. The
+// The status text counts the JPEG files written, going on from
+// `countedBefore` (a count the caller keeps over several batches); the
+// result's `written` is this batch's count. The
 // progress maximum is set back to 0 in every case. Only a failure that is
 // neither (memory, for instance) is thrown.
 ExportResult ConvertSelected(FileList& list, const std::string& outputDirectory, ProgressSink& progress,
-                             StatusSink& status, const DateLocale& locale, const TimeSource& time);
+                             StatusSink& status, const DateLocale& locale, const TimeSource& time,
+                             std::int32_t countedBefore = 0);
 
 // Deletes the screenshots that an export left marked, each only if it is
 // still exactly the version that was exported, by its stamp and by the

@@ -244,7 +244,7 @@ void MainWindow::FormCreate()
 void MainWindow::FormActivate()
 {
     Image1->hide();
-    vistrel::ExportCounter = 0;
+    exportedCount_ = 0;
 
     // The displays keep the lines' own bytes: a folder name need not be
     // valid text, and only the bytes name the folder.
@@ -527,7 +527,11 @@ bool MainWindow::exportSelected()
             // A tick's batch yields to the game being played; one started by
             // hand has the user waiting for it.
             const vistrel::BackgroundPriority background(automaticTick_);
-            result = vistrel::ConvertSelected(FileListBox1->files(), Memo3->path(), progress, status, dateLocale(), vistrel::systemTimeSource());
+            result = vistrel::ConvertSelected(FileListBox1->files(), Memo3->path(), progress, status, dateLocale(),
+                                              vistrel::systemTimeSource(), exportedCount_);
+            // Wraps as the status text's count does.
+            exportedCount_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(exportedCount_)
+                                                       + static_cast<std::uint32_t>(result.written.size()));
         }
         const std::vector<vistrel::SkippedScreenshot> toReport =
             automaticTick_ ? exportReports_.reportRepeated(result) : exportReports_.reportNow(result);

@@ -56,6 +56,10 @@ public:
     // skipped screenshot by the rules for exports that repeat on their own.
     void automaticExportTick();
 
+    // JPEG files written since the window was last activated, as the status
+    // bar counts them.
+    std::int32_t exportedCount() const { return exportedCount_; }
+
     void FormCreate() override;
     void FormCloseQuery(bool& canClose) override;
     void FormClose() override;
@@ -103,6 +107,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    std::int32_t exportedCount_ = 0;
     // The commands themselves. The slots run them under the error box's
     // guard; a command that runs another calls these, so that a failure
     // reaches the command that started it.

@@ -187,7 +187,6 @@ struct Scene {
     {
         fs::create_directory(shots);
         fs::create_directory(out);
-        ExportCounter = 0;
     }
 
     void shot(const std::string& name, const std::string& bytes, std::int64_t mtime = kShotTime, long ns = 0)
@@ -207,7 +206,14 @@ struct Scene {
         list.reread();
         list.markAll(true);
     }
-    ExportResult convert() { return ConvertSelected(list, out.string(), recorder, recorder, locale, clock); }
+    // As the main window does, the count of JPEG files goes on from batch to batch.
+    ExportResult convert()
+    {
+        ExportResult result = ConvertSelected(list, out.string(), recorder, recorder, locale, clock, counted);
+        counted += static_cast<std::int32_t>(result.written.size());
+        return result;
+    }
+    std::int32_t counted = 0;
     std::vector<std::string> entries() const
     {
         std::vector<std::string> names;
@@ -345,7 +351,7 @@ TEST(ConvertSelected, GoesFromLastToFirstCountsAcrossBatchesAndReportsEachComple
                                      "exported b.bmp -> b" + jpeg,
                                      "max 0",
                                  }));
-    EXPECT_EQ(ExportCounter, 4);
+    EXPECT_EQ(s.counted, 4);
 }
 
 TEST(ConvertSelected, NothingMarkedWritesAndCountsNothing)
@@ -358,7 +364,7 @@ TEST(ConvertSelected, NothingMarkedWritesAndCountsNothing)
     EXPECT_TRUE(result.written.empty() && result.skipped.empty() && !result.stopped());
     EXPECT_EQ(s.recorder.events, (std::vector<std::string>{"max 0", "max 0"}));
     EXPECT_TRUE(s.outNames().empty());
-    EXPECT_EQ(ExportCounter, 0);
+    EXPECT_EQ(s.counted, 0);
 }
 
 // a, b and c are marked; c is done first, and the output side fails at b
@@ -412,7 +418,7 @@ TEST(ConvertSelected, OutputFailureStopsTheBatchNamesItsCauseAndLeavesNothingToD
         EXPECT_EQ(skipped, c.skipped);
         const bool cDone = std::find(c.outNames.begin(), c.outNames.end(), cName) != c.outNames.end();
         EXPECT_EQ(result.written.size(), cDone ? 1u : 0u);
-        EXPECT_EQ(ExportCounter, cDone ? 1 : 0);
+        EXPECT_EQ(s.counted, cDone ? 1 : 0);
         EXPECT_EQ(s.recorder.events.back(), "max 0");
         // c's file was finished before the failure, and the caller hears of it.
         EXPECT_EQ(s.recorder.sizeWhenReported.count((s.out / cName).string()), cDone ? 1u : 0u);
@@ -494,7 +500,7 @@ TEST(ConvertSelected, AScreenshotThatCannotBeReadIsSkippedAndTheBatchGoesOn)
             }
             EXPECT_EQ(s.outNames(), expectedOut);
             EXPECT_EQ(result.written.size(), 4u);
-            EXPECT_EQ(ExportCounter, 4);
+            EXPECT_EQ(s.counted, 4);
             EXPECT_EQ(s.recorder.sizeWhenReported.size(), 4u);
             EXPECT_EQ(std::count(s.recorder.events.begin(), s.recorder.events.end(), "add 1"), 5);
 
@@ -716,7 +722,7 @@ TEST(ConvertSelected, PicturesWithoutPixelsGiveEmptyFilesAndThinOnesExportNormal
         s.shot(c.entry, c.bmp);
     s.listAll();
     EXPECT_EQ(s.convert().written.size(), std::size(cases));
-    EXPECT_EQ(ExportCounter, 3);
+    EXPECT_EQ(s.counted, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         const fs::path jpeg = s.out / (fs::path(c.entry).stem().string() + kShotDate + ".jpg");
@@ -744,7 +750,7 @@ TEST(ConvertSelected, FullDiskFailsAndLeavesNoFinishedLookingJpeg)
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const ExportResult result = s.convert();
-        return result.failure + " " + std::to_string(ExportCounter);
+        return result.failure + " " + std::to_string(s.counted);
     });
     const fs::path b = s.out / ("b" + kShotDate + ".jpg");
     EXPECT_EQ(report, "Cannot write " + b.string() + ": File too large 1");
@@ -790,7 +796,7 @@ TEST(ConvertSelected, EncoderFailureStopsTheBatchBeforeItsFileIsCreated)
         ::setrlimit(RLIMIT_AS, &as);
         const ExportResult result = s.convert();
         return result.failure.substr(0, 13) + " " + std::to_string(result.skipped.size()) + " " +
-               std::to_string(ExportCounter);
+               std::to_string(s.counted);
     });
     EXPECT_EQ(report, "JPEG encoder: 0 0");
     EXPECT_TRUE(s.outNames().empty());
@@ -943,7 +949,7 @@ TEST(ConvertSelected, AnyNumberOfWorkersDoesWhatOneThreadDoes)
                 o.files[n] = readAll(s.out / n);
             for (int i = 0; i < s.list.count(); ++i)
                 o.marks += s.list.isMarked(i) ? 'x' : '.';
-            o.counted = ExportCounter;
+            o.counted = s.counted;
             outcomes.push_back(std::move(o));
         }
         EncodeWorkers = savedWorkers;

@@ -1190,13 +1190,9 @@ private slots:
         int statusPaintsInBatch = 0;
         int refreshesInBatch = 0;
         int ticksInBatch = 0;
-        int countAtEnd = -1;
         OnPaint gauge(Form1->Gauge1, [&] {
-            if (!inBatch()) {
-                if (refreshesAtStart >= 0 && countAtEnd < 0)
-                    countAtEnd = vistrel::ExportCounter;
+            if (!inBatch())
                 return;
-            }
             if (refreshesAtStart < 0) {
                 refreshesAtStart = static_cast<int>(refreshes.count());
                 ticksAtStart = static_cast<int>(ticks.count());
@@ -1230,6 +1226,8 @@ private slots:
         });
 
         Form1->BitBtn4Click();
+        // Nothing else exported in between, the tick included.
+        const int countAtEnd = Form1->exportedCount();
 
         QVERIFY(input.ranInBatch());
         QCOMPARE(toRows.count + toList.count + toDelete.count, 0);
@@ -1247,7 +1245,7 @@ private slots:
         QCOMPARE(QDir(out_).entryList(QDir::Files).size(), kShots);
         QCOMPARE(QDir(hl_).entryList(QDir::Files).size(), kShots);
         // Held back, the tick comes now and exports again.
-        QTRY_VERIFY(vistrel::ExportCounter > kShots);
+        QTRY_VERIFY(Form1->exportedCount() > kShots);
         Form1->automaticExport->clock().stop();
         QTRY_VERIFY(Form1->Gauge1->maximum() == 0);
         QCOMPARE(QDir(hl_).entryList(QDir::Files).size(), kShots);
@@ -1338,10 +1336,10 @@ private slots:
         QVERIFY(away.ranInBatch());
         QVERIFY(back.ranInBatch());
         QCOMPARE(activationsInBatch, 0);
-        QCOMPARE(vistrel::ExportCounter, kShots);
+        QCOMPARE(Form1->exportedCount(), kShots);
         QCOMPARE(QDir(out_).entryList(QDir::Files).size(), kShots);
         QTRY_COMPARE(activations, 1);
-        QCOMPARE(vistrel::ExportCounter, 0);
+        QCOMPARE(Form1->exportedCount(), 0);
         QTest::qWait(50);
         QCOMPARE(activations, 1);
     }
