@@ -1,8 +1,8 @@
 #include "forms/HalfLifeFolderDialog.h"
 
-#include "core/SteamLibrarySource.h"
 #include "forms/DriveChange.h"
 #include "forms/MainWindow.h"
+#include "forms/ProgramServices.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/MessageService.h"
 
@@ -12,9 +12,6 @@
 
 HalfLifeFolderDialog* Form2 = nullptr;
 
-std::function<std::unique_ptr<vistrel::InstallPathSource>()> HalfLifeFolderDialog::installPathSource = [] {
-    return std::make_unique<vistrel::SteamLibrarySource>();
-};
 
 const char* const HalfLifeFolderDialog::hlMask = "hl.exe;hl_linux";
 const char* const HalfLifeFolderDialog::cstrikeMask = "cstrike.exe";
@@ -65,7 +62,7 @@ void HalfLifeFolderDialog::FormActivate()
     std::exception_ptr failure;
     try {
         // The source lives for this look-up only.
-        const vistrel::InstallPathValue value = installPathSource()->read();
+        const vistrel::InstallPathValue value = programServices().installPathSource()->read();
         if (value.exists())
             Memo1->setPath(value.asText());
         if (value.exists()) {

@@ -18,9 +18,6 @@ public:
     // Keeps "OK" in step with the executable list, every 100 ms from
     // creation to the end, also while the dialog is hidden.
 
-    // Makes the source of the game's install path, anew for each
-    // activation. Tests give their own.
-    static std::function<std::unique_ptr<vistrel::InstallPathSource>()> installPathSource;
 
     // The executable list's masks: the Linux game's executable beside the
     // Windows one, whose name the filter shows.

@@ -1,5 +1,7 @@
 #include "forms/HelpViewer.h"
 
+#include "forms/ProgramServices.h"
+
 #include "toolkit/Application.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/Fonts.h"
@@ -10,16 +12,6 @@
 #include <QFile>
 
 HelpViewer* Form9 = nullptr;
-
-std::function<QStringList()> HelpViewer::helpFolders = [] {
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    QStringList folders{programFolder};
-#ifdef VISTREL_DATADIR_FROM_BIN
-    // <prefix>/bin/Vistrel reads <prefix>/share/vistrel.
-    folders.append(QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(VISTREL_DATADIR_FROM_BIN)));
-#endif
-    return folders;
-};
 
 namespace {
 
@@ -77,7 +69,7 @@ void HelpViewer::BitBtn1Click()
 
 void HelpViewer::loadHelpFile(const QString& name)
 {
-    for (const QString& folder : helpFolders()) {
+    for (const QString& folder : programServices().helpFolders()) {
         QFile file(QDir(folder).filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;

@@ -14,10 +14,6 @@ class HelpViewer : public vistrel::ui::Form, public Ui::TForm9 {
 public:
     HelpViewer();
 
-    // The folders a help file is looked for in, first match first: the
-    // program's own folder, then the installed data folder. Tests point it
-    // into a folder of their own.
-    static std::function<QStringList()> helpFolders;
 
     // The two flags: one of them down at most.
     QButtonGroup* Group1;

@@ -1,5 +1,7 @@
 #include "forms/MainWindow.h"
 
+#include "forms/ProgramServices.h"
+
 #include "core/BackgroundPriority.h"
 #include "core/BmpReader.h"
 #include "core/Errors.h"
@@ -43,9 +45,6 @@
 
 MainWindow* Form1 = nullptr;
 
-std::function<std::string()> MainWindow::settingsFile = [] {
-    return vistrel::settingsFilePath(vistrel::executablePath());
-};
 
 namespace {
 
@@ -227,7 +226,7 @@ MainWindow::MainWindow()
 void MainWindow::FormCreate()
 {
     try {
-        vistrel::loadOrCreateSettings(Memo2, settingsFile());
+        vistrel::loadOrCreateSettings(Memo2, programServices().settingsFile());
     } catch (const std::exception& error) {
         // Start-up goes on with the initial settings text.
         vistrel::ui::showErrorBox(error);
@@ -750,7 +749,7 @@ void MainWindow::BitBtn1Click()
 void MainWindow::BitBtn2Click()
 {
     guarded([&] {
-        Memo2.save(settingsFile());
+        Memo2.save(programServices().settingsFile());
         closeForm();
         Form2->closeForm();
         Form8->closeForm();
@@ -806,7 +805,7 @@ void MainWindow::FormCloseQuery(bool& canClose)
 {
     // A failed save throws: the window stays open and the error is shown by
     // whoever asked for the close.
-    Memo2.save(settingsFile());
+    Memo2.save(programServices().settingsFile());
     canClose = true;
 }
 

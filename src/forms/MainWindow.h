@@ -37,9 +37,6 @@ public:
     // The timed export: its clock, its interval and whether it runs.
     AutomaticExport* automaticExport = nullptr;
 
-    // Where the settings file is; built anew at each use. Tests point it
-    // into a folder of their own.
-    static std::function<std::string()> settingsFile;
 
     // Shows a Half-Life directory in Memo1 and points the screenshot list at
     // it. The list holds that directory's screenshots or none: when the

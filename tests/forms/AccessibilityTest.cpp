@@ -5,6 +5,7 @@
 #include "ModalWait.h"
 #include "../core/BmpWriter.h"
 #include "core/FakeInstallPathSource.h"
+#include "forms/ProgramServices.h"
 #include "forms/FormCreation.h"
 #include "forms/MainWindow.h"
 #include "forms/CreditsWindow.h"
@@ -183,9 +184,9 @@ private slots:
                                      vistrel::test::makeBmp24(4, 3, bgr));
         }
         const QString ini = dir_->filePath(QStringLiteral("Vistrel.ini"));
-        MainWindow::settingsFile = [ini] { return QFile::encodeName(ini).toStdString(); };
-        HelpViewer::helpFolders = [this] { return QStringList{program_}; };
-        HalfLifeFolderDialog::installPathSource = [] { return std::make_unique<vistrel::FakeInstallPathSource>(); };
+        programServices().settingsFile = [ini] { return QFile::encodeName(ini).toStdString(); };
+        programServices().helpFolders = [this] { return QStringList{program_}; };
+        programServices().installPathSource = [] { return std::make_unique<vistrel::FakeInstallPathSource>(); };
 
         app_ = std::make_unique<Application>();
         createAllForms(*app_);

@@ -3,6 +3,7 @@
 // timer's countdown, and ticks behind a failure box left open. The desktop
 // either has a tray or not; without one the main window is minimised instead
 // of hidden.
+#include "forms/ProgramServices.h"
 #include "forms/FormCreation.h"
 #include "forms/MainWindowTray.h"
 #include "forms/MainWindow.h"
@@ -98,7 +99,7 @@ private slots:
         settings.write(QFile::encodeName(dir_->filePath(QStringLiteral("out")) + QStringLiteral("\r\n")
                                          + dir_->filePath(QStringLiteral("hl"))));
         settings.close();
-        MainWindow::settingsFile = [this] { return QFile::encodeName(settingsPath_).toStdString(); };
+        programServices().settingsFile = [this] { return QFile::encodeName(settingsPath_).toStdString(); };
     }
     void cleanup()
     {

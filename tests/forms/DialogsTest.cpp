@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/FakeInstallPathSource.h"
 #include "core/SteamLibrarySource.h"
+#include "forms/ProgramServices.h"
 #include "forms/FormCreation.h"
 #include "forms/DriveChange.h"
 #include "forms/MainWindow.h"
@@ -102,13 +103,13 @@ private slots:
         messages_.clear();
         dir_ = std::make_unique<QTemporaryDir>();
         root_ = QFile::encodeName(dir_->path()).toStdString();
-        MainWindow::settingsFile = [this] { return root_ + "/Vistrel.ini"; };
+        programServices().settingsFile = [this] { return root_ + "/Vistrel.ini"; };
         // Drives: "/" and a stick that is mounted, and one that is not.
         fs::create_directories(root_ + "/stick/DCIM");
         DriveBox::driveSource = [this] {
             return std::vector<vistrel::Drive>{{"/", "System"}, {root_ + "/stick", "STICK"}, {root_ + "/cdrom", ""}};
         };
-        HalfLifeFolderDialog::installPathSource = [this] { return std::make_unique<FakeInstallPathSource>(installPath_); };
+        programServices().installPathSource = [this] { return std::make_unique<FakeInstallPathSource>(installPath_); };
         installPath_ = {};
         fs::create_directories(root_ + "/shots");
         fs::create_directories(root_ + "/output");
@@ -230,7 +231,7 @@ private slots:
         touch(game + "/hl_linux");
         std::ofstream(steam + "/steamapps/libraryfolders.vdf") << list.arg(q(steam)).toStdString();
         useHome(home);
-        HalfLifeFolderDialog::installPathSource = [] { return std::make_unique<vistrel::SteamLibrarySource>(); };
+        programServices().installPathSource = [] { return std::make_unique<vistrel::SteamLibrarySource>(); };
         createForms();
         const std::string before = Form2->DirectoryListBox1->directory();
 

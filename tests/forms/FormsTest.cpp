@@ -1,6 +1,7 @@
 // The windows created as the program creates them, with the settings file in
 // a folder of the test's own: start-up, the splash's hand-over, and the ways
 // the program ends.
+#include "forms/ProgramServices.h"
 #include "forms/FormCreation.h"
 #include "forms/MainWindow.h"
 #include "forms/CreditsWindow.h"
@@ -53,7 +54,7 @@ private slots:
         messages_.clear();
         dir_ = std::make_unique<QTemporaryDir>();
         settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
-        MainWindow::settingsFile = [this] { return QFile::encodeName(settingsPath_).toStdString(); };
+        programServices().settingsFile = [this] { return QFile::encodeName(settingsPath_).toStdString(); };
     }
     void cleanup()
     {

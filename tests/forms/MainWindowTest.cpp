@@ -8,6 +8,7 @@
 #include "core/JpegDecoder.h"
 #include "core/Picture.h"
 #include "core/SteamLibrarySource.h"
+#include "forms/ProgramServices.h"
 #include "forms/FormCreation.h"
 #include "forms/MainWindow.h"
 #include "forms/CreditsWindow.h"
@@ -200,7 +201,7 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
-        defaultInstallPathSource_ = HalfLifeFolderDialog::installPathSource;
+        defaultServices_ = programServices();
         // English month names, and file times that read the same everywhere.
         qputenv("LC_ALL", "C");
         qputenv("TZ", "UTC");
@@ -218,7 +219,7 @@ private slots:
         QVERIFY(QDir().mkpath(hl_));
         QVERIFY(QDir().mkpath(out_));
         settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
-        MainWindow::settingsFile = [this] { return bytes(settingsPath_); };
+        programServices().settingsFile = [this] { return bytes(settingsPath_); };
 
         createForms();
 
@@ -254,7 +255,7 @@ private slots:
     {
         modalWatch_.stop();
         modalWatch_.disconnect();
-        HalfLifeFolderDialog::installPathSource = defaultInstallPathSource_;
+        programServices() = defaultServices_;
         closing_.clear();
         app_.reset();
         dir_.reset();
@@ -662,7 +663,7 @@ private slots:
         const vistrel::test::FakeSteam steam(bytes(dir_->filePath(QStringLiteral("steam"))));
         const std::string home = bytes(dir_->filePath(QStringLiteral("home")));
         steam.libraryList(home);
-        HalfLifeFolderDialog::installPathSource = [home] { return std::make_unique<vistrel::SteamLibrarySource>(home); };
+        programServices().installPathSource = [home] { return std::make_unique<vistrel::SteamLibrarySource>(home); };
         steam.game("valve");
         steam.game("cstrike");
         steam.shot("valve/c1a00035.bmp", 255, 0, 0);
@@ -1666,7 +1667,7 @@ private:
     std::function<void(Form*)> onModal_;
     std::set<Form*> closing_;
     std::vector<Form*> modalRuns_;
-    std::function<std::unique_ptr<vistrel::InstallPathSource>()> defaultInstallPathSource_;
+    ProgramServices defaultServices_;
 };
 
 int runMainWindowTest(int argc, char** argv)

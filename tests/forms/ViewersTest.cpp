@@ -1,6 +1,7 @@
 // The full view, help, About and credits windows inside the program's own
 // set of windows: what each opening does, and how each window is left.
 #include "ModalWait.h"
+#include "forms/ProgramServices.h"
 #include "forms/FormCreation.h"
 #include "forms/MainWindow.h"
 #include "forms/CreditsWindow.h"
@@ -83,12 +84,12 @@ private slots:
         messages_.clear();
         dir_ = std::make_unique<QTemporaryDir>();
         const QString root = dir_->path();
-        MainWindow::settingsFile = [root] { return QFile::encodeName(root + QStringLiteral("/Vistrel.ini")).toStdString(); };
+        programServices().settingsFile = [root] { return QFile::encodeName(root + QStringLiteral("/Vistrel.ini")).toStdString(); };
         QVERIFY(QDir(root).mkpath(QStringLiteral("program")));
         QVERIFY(QDir(root).mkpath(QStringLiteral("share")));
         programDir_ = dir_->filePath(QStringLiteral("program"));
         dataDir_ = dir_->filePath(QStringLiteral("share"));
-        HelpViewer::helpFolders = [this] { return QStringList{programDir_, dataDir_}; };
+        programServices().helpFolders = [this] { return QStringList{programDir_, dataDir_}; };
         createForms();
     }
     void cleanup()
