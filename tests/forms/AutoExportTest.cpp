@@ -3,6 +3,7 @@
 // timer's countdown, and ticks behind a failure box left open. The desktop
 // either has a tray or not; without one the main window is minimised instead
 // of hidden.
+#include "WindowTestBase.h"
 #include "forms/ProgramServices.h"
 #include "forms/FormCreation.h"
 #include "forms/MainWindowTray.h"
@@ -1034,14 +1035,8 @@ private slots:
     // very program with --tray, and removes it again.
     void theSessionStartBoxWritesAndRemovesTheAutostartEntry()
     {
-        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
-        const auto restore = qScopeGuard([&] {
-            if (before.isNull())
-                qunsetenv("XDG_CONFIG_HOME");
-            else
-                qputenv("XDG_CONFIG_HOME", before);
-        });
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->filePath(QStringLiteral("config"))));
+        const vistrel::test::ScopedEnvironment config("XDG_CONFIG_HOME",
+                                                      QFile::encodeName(dir_->filePath(QStringLiteral("config"))));
         const QString entry =
             dir_->filePath(QStringLiteral("config/autostart/%1.desktop")).arg(QGuiApplication::desktopFileName().isEmpty()
                                                                                    ? QStringLiteral("org.vistrel.Vistrel")

@@ -3,6 +3,7 @@
 // output directory dialog and the folder creation dialog over it, and the
 // widgets they are made of. Drives are folders of the test.
 #include "ModalWait.h"
+#include "WindowTestBase.h"
 #include "core/Errors.h"
 #include "core/FakeInstallPathSource.h"
 #include "core/SteamLibrarySource.h"
@@ -93,17 +94,14 @@ bool runModal(Form* dialog, std::function<void()> act)
 
 } // namespace
 
-class DialogsTest : public QObject {
+class DialogsTest : public vistrel::test::WindowTestBase {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        setMessageService(&messages_);
-        messages_.clear();
-        dir_ = std::make_unique<QTemporaryDir>();
+        startWindowTest();
         root_ = QFile::encodeName(dir_->path()).toStdString();
-        programServices().settingsFile = [this] { return root_ + "/Vistrel.ini"; };
         // Drives: "/" and a stick that is mounted, and one that is not.
         fs::create_directories(root_ + "/stick/DCIM");
         DriveBox::driveSource = [this] {
@@ -116,9 +114,7 @@ private slots:
     }
     void cleanup()
     {
-        app_.reset();
-        dir_.reset();
-        setMessageService(nullptr);
+        endWindowTest();
         if (savedHome_) {
             qputenv("HOME", *savedHome_);
             savedHome_.reset();
@@ -723,13 +719,10 @@ private:
         qputenv("HOME", QByteArray::fromStdString(home));
     }
 
-    FakeMessageService messages_;
-    std::unique_ptr<QTemporaryDir> dir_;
     std::string root_;
     InstallPathValue installPath_;
     std::optional<QByteArray> savedHome_;
     std::vector<Form*> activations_;
-    std::unique_ptr<Application> app_;
 };
 
 int runDialogsTest(int argc, char** argv)

@@ -1,6 +1,7 @@
 // The windows created as the program creates them, with the settings file in
 // a folder of the test's own: start-up, the splash's hand-over, and the ways
 // the program ends.
+#include "WindowTestBase.h"
 #include "forms/ProgramServices.h"
 #include "forms/FormCreation.h"
 #include "forms/MainWindow.h"
@@ -44,24 +45,12 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-class FormsTest : public QObject {
+class FormsTest : public vistrel::test::WindowTestBase {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        setMessageService(&messages_);
-        messages_.clear();
-        dir_ = std::make_unique<QTemporaryDir>();
-        settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
-        programServices().settingsFile = [this] { return QFile::encodeName(settingsPath_).toStdString(); };
-    }
-    void cleanup()
-    {
-        app_.reset();
-        dir_.reset();
-        setMessageService(nullptr);
-    }
+    void init() { startWindowTest(); }
+    void cleanup() { endWindowTest(); }
 
     void startUpCreatesTheSettingsFile()
     {
@@ -208,12 +197,8 @@ private:
         createAllForms(*app_);
     }
 
-    FakeMessageService messages_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString settingsPath_;
     QString outputDir_;
     QString halfLifeDir_;
-    std::unique_ptr<Application> app_;
 };
 
 int runFormsTest(int argc, char** argv)

@@ -8,6 +8,7 @@
 #include "core/JpegDecoder.h"
 #include "core/Picture.h"
 #include "core/SteamLibrarySource.h"
+#include "WindowTestBase.h"
 #include "forms/ProgramServices.h"
 #include "forms/FormCreation.h"
 #include "forms/MainWindow.h"
@@ -299,13 +300,6 @@ private slots:
     // one, so that the first Export all does not fill the home folder.
     void anUnsetOutputFolderIsThePicturesFolder()
     {
-        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
-        const auto restore = qScopeGuard([&] {
-            if (before.isNull())
-                qunsetenv("XDG_CONFIG_HOME");
-            else
-                qputenv("XDG_CONFIG_HOME", before);
-        });
         const QString config = dir_->filePath(QStringLiteral("config"));
         const QString pictures = dir_->filePath(QStringLiteral("My Pictures"));
         QVERIFY(QDir().mkpath(config));
@@ -313,7 +307,7 @@ private slots:
         QVERIFY(dirs.open(QIODevice::WriteOnly));
         dirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(pictures) + "\"\n");
         dirs.close();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        const vistrel::test::ScopedEnvironment configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
         Form1->Memo2.setLine(0, "");
 
         // Named but not there: the home folder, and no question about it.
