@@ -1,7 +1,7 @@
 #include "forms/AutomaticExportDialog.h"
 
-#include "forms/HelpViewer.h"
 #include "core/Autostart.h"
+#include "forms/HelpViewer.h"
 #include "toolkit/ErrorBox.h"
 
 #include <QGuiApplication>

@@ -1,15 +1,15 @@
 #include "forms/FormCreation.h"
 
-#include "forms/MainWindow.h"
-#include "forms/CreditsWindow.h"
-#include "forms/HalfLifeFolderDialog.h"
-#include "forms/FullView.h"
-#include "forms/OutputFolderDialog.h"
-#include "forms/AutomaticExportDialog.h"
 #include "forms/AboutWindow.h"
-#include "forms/NewFolderDialog.h"
-#include "forms/SplashWindow.h"
+#include "forms/AutomaticExportDialog.h"
+#include "forms/CreditsWindow.h"
+#include "forms/FullView.h"
+#include "forms/HalfLifeFolderDialog.h"
 #include "forms/HelpViewer.h"
+#include "forms/MainWindow.h"
+#include "forms/NewFolderDialog.h"
+#include "forms/OutputFolderDialog.h"
+#include "forms/SplashWindow.h"
 #include "toolkit/Application.h"
 
 void createAllForms(vistrel::ui::Application& app)

@@ -12,9 +12,9 @@
 #pragma once
 
 #include "core/ExportReportMemory.h"
+#include "core/SettingsText.h"
 #include "forms/AutomaticExport.h"
 #include "forms/MainWindowTray.h"
-#include "core/SettingsText.h"
 #include "toolkit/Form.h"
 #include "toolkit/HeldMessages.h"
 #include "toolkit/OneInstance.h"

@@ -3,10 +3,10 @@
 // without a tray, the clicks the desktop's tray reports, and a form brought
 // back from the tray.
 #include "toolkit/Application.h"
+#include "toolkit/ClickLabel.h"
 #include "toolkit/FakeMessageService.h"
 #include "toolkit/Form.h"
 #include "toolkit/IntEdit.h"
-#include "toolkit/ClickLabel.h"
 #include "toolkit/SystemTrayIcon.h"
 #include "toolkit/TrayIcon.h"
 #include "toolkit/UpDown.h"
