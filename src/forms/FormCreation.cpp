@@ -20,6 +20,14 @@ void createAllForms(vistrel::ui::Application& app)
     app.createForm(Form3);
     app.createForm(Form4);
     app.createForm(Form5);
+    // The windows never reach into each other: what a dialog's OK decides
+    // goes to the main window by these.
+    if (Form1 != nullptr && Form2 != nullptr)
+        Form2->folderChosen = [](const std::string& path) { Form1->changeHalfLifeFolder(path); };
+    if (Form1 != nullptr && Form3 != nullptr)
+        QObject::connect(Form3, &FullView::closedByClick, Form1, &MainWindow::fullViewClosed);
+    if (Form1 != nullptr && Form4 != nullptr)
+        Form4->folderChosen = [](const std::string& path) { Form1->changeOutputFolder(path); };
     if (Form1 != nullptr && Form5 != nullptr) {
         Form5->setAutomaticExport(Form1->automaticExport);
         Form1->abfTrayIcon1->attachAutomaticExport(Form5, Form1->automaticExport);

@@ -1,6 +1,5 @@
 #include "forms/FullView.h"
 
-#include "forms/MainWindow.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/platform/WindowSystem.h"
 
@@ -126,6 +125,6 @@ void FullView::Image1Click()
         closeForm();
         // Closing hands the focus back to the main window, whose activation
         // step hides its preview; the full view was opened from that preview.
-        Form1->Image1->show();
+        emit closedByClick();
     });
 }

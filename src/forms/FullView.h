@@ -29,6 +29,10 @@ public:
 
     void FormActivate() override;
 
+signals:
+    // A click or Esc closed the view, which was opened from the preview.
+    void closedByClick();
+
 public slots:
     void Image1Click();
 

@@ -127,8 +127,8 @@ void HalfLifeFolderDialog::BitBtn1Click()
         if (Memo1->path().empty())
             showInvalidDirectory(QStringLiteral("You must select a Directory in which the Screenshots should be exported!"));
         try {
-            Form1->Memo2.setLine(1, Memo1->path());
-            Form1->setHalfLifeDirectory(Form1->Memo2.line(1));
+            if (folderChosen)
+                folderChosen(Memo1->path());
         } catch (const std::exception&) {
             // What was written stays written; a dialog that is not modal
             // stays open.

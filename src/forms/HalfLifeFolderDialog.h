@@ -1,23 +1,23 @@
-// Half-Life directory dialog: finds the game's folder and stores it in the
-// main window's settings, display and screenshot list.
+// Half-Life directory dialog: finds the game's folder and hands the one
+// chosen with OK to `folderChosen`.
 #pragma once
 
 #include "core/InstallPathSource.h"
 #include "toolkit/Form.h"
 #include "ui_HalfLifeFolderDialog.h"
 
-
 #include <functional>
 #include <memory>
+#include <string>
 
 class HalfLifeFolderDialog : public vistrel::ui::Form, public Ui::TForm2 {
     Q_OBJECT
 public:
     HalfLifeFolderDialog();
 
-    // Keeps "OK" in step with the executable list, every 100 ms from
-    // creation to the end, also while the dialog is hidden.
-
+    // What OK does with the folder; it throws when the folder cannot be
+    // used, and the dialog then asks for a valid one.
+    std::function<void(const std::string& path)> folderChosen;
 
     // The executable list's masks: the Linux game's executable beside the
     // Windows one, whose name the filter shows.
@@ -31,6 +31,8 @@ public slots:
     void RadioButton2Click();
     void DirectoryListBox1Change();
     void DriveComboBox1Change();
+    // OK follows whether the list shows the executable, and a mark set on
+    // it is taken back.
     void refreshCommands();
     void BitBtn1Click();
     void BitBtn2Click();

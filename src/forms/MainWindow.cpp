@@ -290,6 +290,25 @@ void MainWindow::showSettingsHidden()
     }
 }
 
+void MainWindow::changeOutputFolder(const std::string& path)
+{
+    FileListBox1->files().reread();
+    Memo3->clear();
+    Memo3->setPath(path);
+    Memo2.setLine(0, path);
+}
+
+void MainWindow::changeHalfLifeFolder(const std::string& path)
+{
+    Memo2.setLine(1, path);
+    setHalfLifeDirectory(Memo2.line(1));
+}
+
+void MainWindow::fullViewClosed()
+{
+    Image1->show();
+}
+
 void MainWindow::setHalfLifeDirectory(const std::string& directory)
 {
     Memo1->setPath(directory);

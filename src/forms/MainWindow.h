@@ -1,7 +1,8 @@
 // The main window: the window the user works in. It holds the settings text,
 // the automatic export and the single-instance guard, and carries every
-// command of the program. The folder dialogs still write its folder displays
-// and settings lines themselves.
+// command of the program. The other windows never write its controls: what
+// their OK decides comes in through the commands below, as wired where the
+// windows are created.
 //
 // The controls come from the form description (MainWindow.ui): the displays
 // Memo1 (Half-Life directory) and Memo3 (output directory), the screenshot
@@ -43,6 +44,20 @@ public:
     // directory is not set or cannot be listed, the list is emptied and has
     // no directory, and the failure is thrown on.
     void setHalfLifeDirectory(const std::string& directory);
+
+    // The commands the folder dialogs give; neither writes this window's
+    // controls itself.
+    // The output folder chosen: the list is read again first, and a failure
+    // there is thrown on and leaves the folder as it was; then the display
+    // and the settings take it.
+    void changeOutputFolder(const std::string& path);
+    // The Half-Life folder chosen: the settings take it, also one that
+    // cannot be listed; the display and the list then follow it as
+    // setHalfLifeDirectory does, which throws when it cannot be listed.
+    void changeHalfLifeFolder(const std::string& path);
+    // The full view opened from the preview has closed: the preview, which
+    // the activation step hid, shows again.
+    void fullViewClosed();
 
     // A start straight into the tray: the displays and the list follow the
     // settings as the activation step would make them, without its dialogs,

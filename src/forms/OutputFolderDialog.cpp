@@ -1,7 +1,6 @@
 #include "forms/OutputFolderDialog.h"
 
 #include "forms/DriveChange.h"
-#include "forms/MainWindow.h"
 #include "forms/NewFolderDialog.h"
 #include "toolkit/ErrorBox.h"
 
@@ -49,10 +48,8 @@ void OutputFolderDialog::BitBtn1Click()
     vistrel::ui::guarded([&] {
         // A list that cannot be read again ends here: the output directory
         // stays as it was (the button still ends a modal run).
-        Form1->FileListBox1->files().reread();
-        Form1->Memo3->clear();
-        Form1->Memo3->setPath(Edit1->path());
-        Form1->Memo2.setLine(0, Edit1->path());
+        if (folderChosen)
+            folderChosen(Edit1->path());
         closeForm();
     });
 }

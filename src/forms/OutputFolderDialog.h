@@ -1,9 +1,12 @@
 // Output directory dialog: browses to the folder the JPEG files go to, and
-// stores it in the main window's settings and display.
+// hands the one chosen with OK to `folderChosen`.
 #pragma once
 
 #include "toolkit/Form.h"
 #include "ui_OutputFolderDialog.h"
+
+#include <functional>
+#include <string>
 
 class OutputFolderDialog : public vistrel::ui::Form, public Ui::TForm4 {
     Q_OBJECT
@@ -11,6 +14,10 @@ public:
     OutputFolderDialog();
 
     void FormActivate() override;
+
+    // What OK does with the folder; a failure it throws leaves the dialog's
+    // run to end as a failed OK does.
+    std::function<void(const std::string& path)> folderChosen;
 
 public slots:
     void DirectoryListBox1Change();
