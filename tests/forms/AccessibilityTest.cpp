@@ -15,6 +15,7 @@
 #include "forms/MainWindow.h"
 #include "forms/NewFolderDialog.h"
 #include "forms/OutputFolderDialog.h"
+#include "WindowTestBase.h"
 #include "forms/ProgramServices.h"
 #include "forms/SplashWindow.h"
 #include "toolkit/Accessibility.h"
@@ -152,7 +153,7 @@ QList<QWidget*> tabOrder(QWidget* window, int steps)
 
 } // namespace
 
-class AccessibilityTest : public QObject {
+class AccessibilityTest : public vistrel::test::WindowTestBase {
     Q_OBJECT
 
 private slots:
@@ -167,12 +168,10 @@ private slots:
     }
     void init()
     {
-        setMessageService(&messages_);
+        startWindowTest();
         setUserNameService(&userName_);
         setShellOpenService(&opener_);
-        messages_.clear();
         heard().clear();
-        dir_ = std::make_unique<QTemporaryDir>();
         hl_ = dir_->filePath(QStringLiteral("Half-Life"));
         out_ = dir_->filePath(QStringLiteral("shots"));
         program_ = dir_->filePath(QStringLiteral("program"));
@@ -183,8 +182,6 @@ private slots:
             vistrel::test::writeFile(QFile::encodeName(hl_ + QLatin1Char('/') + QLatin1String(name)).toStdString(),
                                      vistrel::test::makeBmp24(4, 3, bgr));
         }
-        const QString ini = dir_->filePath(QStringLiteral("Vistrel.ini"));
-        programServices().settingsFile = [ini] { return QFile::encodeName(ini).toStdString(); };
         programServices().helpFolders = [this] { return QStringList{program_}; };
         programServices().installPathSource = [] { return std::make_unique<vistrel::FakeInstallPathSource>(); };
 
@@ -202,9 +199,7 @@ private slots:
     }
     void cleanup()
     {
-        app_.reset();
-        dir_.reset();
-        setMessageService(nullptr);
+        endWindowTest();
         setUserNameService(nullptr);
         setShellOpenService(nullptr);
     }
@@ -572,14 +567,11 @@ private slots:
     }
 
 private:
-    FakeMessageService messages_;
     FakeUserNameService userName_;
     FakeShellOpenService opener_;
-    std::unique_ptr<QTemporaryDir> dir_;
     QString hl_;
     QString out_;
     QString program_;
-    std::unique_ptr<Application> app_;
 };
 
 int runAccessibilityTest(int argc, char** argv)

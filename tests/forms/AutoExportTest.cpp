@@ -79,36 +79,30 @@ struct Snapshot {
 
 } // namespace
 
-class AutoExportTest : public QObject {
+class AutoExportTest : public vistrel::test::WindowTestBase {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        setMessageService(&messages_);
-        messages_.clear();
+        startWindowTest();
         setDesktopNotifier(&notifier_);
         notifier_.lines.clear();
         // A hook of an earlier test would reach into its finished frame.
         messages_.setWhileOpen({});
-        dir_ = std::make_unique<QTemporaryDir>();
         QDir(dir_->path()).mkdir(QStringLiteral("out"));
         QDir(dir_->path()).mkdir(QStringLiteral("hl"));
-        settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
         QFile settings(settingsPath_);
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write(QFile::encodeName(dir_->filePath(QStringLiteral("out")) + QStringLiteral("\r\n")
                                          + dir_->filePath(QStringLiteral("hl"))));
         settings.close();
-        programServices().settingsFile = [this] { return QFile::encodeName(settingsPath_).toStdString(); };
     }
     void cleanup()
     {
-        app_.reset();
+        endWindowTest();
         tray_ = nullptr;
         setTrayIconFactory({});
-        dir_.reset();
-        setMessageService(nullptr);
         setDesktopNotifier(nullptr);
     }
 
@@ -1154,11 +1148,7 @@ private:
         QApplication::sendEvent(target, &inner);
     }
 
-    FakeMessageService messages_;
     FakeDesktopNotifier notifier_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString settingsPath_;
-    std::unique_ptr<Application> app_;
     FakeTrayIcon* tray_ = nullptr;
 };
 

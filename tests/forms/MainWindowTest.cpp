@@ -196,13 +196,12 @@ std::vector<int> jpegBgr(const QString& path)
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public vistrel::test::WindowTestBase {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        defaultServices_ = programServices();
         // English month names, and file times that read the same everywhere.
         qputenv("LC_ALL", "C");
         qputenv("TZ", "UTC");
@@ -211,16 +210,12 @@ private slots:
 
     void init()
     {
-        setMessageService(&messages_);
-        messages_.clear();
+        startWindowTest();
         modalRuns_.clear();
-        dir_ = std::make_unique<QTemporaryDir>();
         hl_ = dir_->filePath(QStringLiteral("Half-Life"));
         out_ = dir_->filePath(QStringLiteral("shots"));
         QVERIFY(QDir().mkpath(hl_));
         QVERIFY(QDir().mkpath(out_));
-        settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
-        programServices().settingsFile = [this] { return bytes(settingsPath_); };
 
         createForms();
 
@@ -256,11 +251,8 @@ private slots:
     {
         modalWatch_.stop();
         modalWatch_.disconnect();
-        programServices() = defaultServices_;
         closing_.clear();
-        app_.reset();
-        dir_.reset();
-        setMessageService(nullptr);
+        endWindowTest();
     }
 
     // The activation step
@@ -1651,17 +1643,12 @@ private:
         QTest::mouseClick(Form1->FileListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
     }
 
-    FakeMessageService messages_;
-    std::unique_ptr<QTemporaryDir> dir_;
     QString hl_;
     QString out_;
-    QString settingsPath_;
-    std::unique_ptr<Application> app_;
     QTimer modalWatch_;
     std::function<void(Form*)> onModal_;
     std::set<Form*> closing_;
     std::vector<Form*> modalRuns_;
-    ProgramServices defaultServices_;
 };
 
 int runMainWindowTest(int argc, char** argv)

@@ -11,6 +11,7 @@
 #include "forms/MainWindow.h"
 #include "forms/NewFolderDialog.h"
 #include "forms/OutputFolderDialog.h"
+#include "WindowTestBase.h"
 #include "forms/ProgramServices.h"
 #include "forms/SplashWindow.h"
 #include "toolkit/Application.h"
@@ -72,19 +73,16 @@ QImage testPicture(int width, int height, QColor colour)
 
 } // namespace
 
-class ViewersTest : public QObject {
+class ViewersTest : public vistrel::test::WindowTestBase {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        setMessageService(&messages_);
+        startWindowTest();
         setUserNameService(&userName_);
         setShellOpenService(&opener_);
-        messages_.clear();
-        dir_ = std::make_unique<QTemporaryDir>();
         const QString root = dir_->path();
-        programServices().settingsFile = [root] { return QFile::encodeName(root + QStringLiteral("/Vistrel.ini")).toStdString(); };
         QVERIFY(QDir(root).mkpath(QStringLiteral("program")));
         QVERIFY(QDir(root).mkpath(QStringLiteral("share")));
         programDir_ = dir_->filePath(QStringLiteral("program"));
@@ -94,9 +92,7 @@ private slots:
     }
     void cleanup()
     {
-        app_.reset();
-        dir_.reset();
-        setMessageService(nullptr);
+        endWindowTest();
         setUserNameService(nullptr);
         setShellOpenService(nullptr);
     }
@@ -400,13 +396,10 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(Form1));
     }
 
-    FakeMessageService messages_;
     FakeUserNameService userName_;
     FakeShellOpenService opener_;
-    std::unique_ptr<QTemporaryDir> dir_;
     QString programDir_;
     QString dataDir_;
-    std::unique_ptr<Application> app_;
 };
 
 int runViewersTest(int argc, char** argv)
