@@ -21,47 +21,47 @@ AboutWindow::AboutWindow()
 {
     // The form description holds the client area of a 539 x 298 window with
     // a small caption and sizing frame.
-    setupUi(this);
+    ui_.setupUi(this);
     setBorder(Border::SizeToolWin, SystemMenu);
     setPosition(Position::ScreenCenter);
 
-    Label3->setFont(vistrel::ui::dialogFont(24));
-    Label16->setFont(vistrel::ui::dialogFont(16));
+    creditsLink->setFont(vistrel::ui::dialogFont(24));
+    trademarkSign->setFont(vistrel::ui::dialogFont(16));
     // The labels take the size of their text.
     for (QLabel* label : findChildren<QLabel*>())
         label->adjustSize();
 
-    setCancelButton(BitBtn1);
+    setCancelButton(closeButton);
 
-    vistrel::ui::guarded([&] { Image1->setPicture(vistrel::ui::loadJpeg(QStringLiteral(":/vistrel/about.jpg"))); });
+    vistrel::ui::guarded([&] { picture->setPicture(vistrel::ui::loadJpeg(QStringLiteral(":/vistrel/about.jpg"))); });
 }
 
 void AboutWindow::FormActivate()
 {
-    Label22->setText(vistrel::ui::userNameService().userName());
-    Label22->adjustSize();
+    userValue->setText(vistrel::ui::userNameService().userName());
+    userValue->adjustSize();
     // The links come before "Close" in the Tab order, but the window opens
     // on "Close", the default button, as Enter would press it anyway.
-    BitBtn1->setFocus();
+    closeButton->setFocus();
 }
 
-void AboutWindow::Label3Click()
+void AboutWindow::onCredits()
 {
     vistrel::ui::guarded([&] { Form10->showModal(); });
 }
 
-void AboutWindow::Label4Click()
+void AboutWindow::onProductSite()
 {
     // Whether the desktop could open it is not reported.
     vistrel::ui::guarded([&] { vistrel::ui::shellOpenService().open(productSite); });
 }
 
-void AboutWindow::Label1Click()
+void AboutWindow::onMakerSite()
 {
     vistrel::ui::guarded([&] { vistrel::ui::shellOpenService().open(makerSite); });
 }
 
-void AboutWindow::BitBtn1Click()
+void AboutWindow::onClose()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }

@@ -5,18 +5,31 @@
 #include "toolkit/Form.h"
 #include "ui_AboutWindow.h"
 
-class AboutWindow : public vistrel::ui::Form, public Ui::TForm6 {
+class AboutWindow : public vistrel::ui::Form {
     Q_OBJECT
+
+    // The controls as the form description lays them out. Each keeps its
+    // designer name as its object name; the names below say what it is for.
+    Ui::TForm6 ui_;
+
 public:
+    vistrel::ui::ImageBox*& picture = ui_.Image1;
+    vistrel::ui::ClickLabel*& creditsLink = ui_.Label3;
+    QLabel*& trademarkSign = ui_.Label16;
+    QLabel*& userValue = ui_.Label22;
+    QPushButton*& closeButton = ui_.BitBtn1;
+    vistrel::ui::ClickLabel*& productSiteLink = ui_.Label4;
+    vistrel::ui::ClickLabel*& makerSiteLink = ui_.Label28;
+
     AboutWindow();
 
     void FormActivate() override;
 
 public slots:
-    void Label3Click();
-    void Label4Click();
-    void Label1Click();
-    void BitBtn1Click();
+    void onCredits();
+    void onProductSite();
+    void onMakerSite();
+    void onClose();
 };
 
 extern AboutWindow* Form6;

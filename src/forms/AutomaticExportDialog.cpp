@@ -41,61 +41,61 @@ AutomaticExportDialog::AutomaticExportDialog()
 {
     // The form description holds the client area of a 273 x 291 window with
     // a small caption and sizing frame.
-    setupUi(this);
+    ui_.setupUi(this);
     setBorder(Border::SizeToolWin, SystemMenu);
     move(364, 208);
 
     for (QLabel* label : findChildren<QLabel*>())
         label->adjustSize();
-    setTextColour(Label14, linkColour);
-    UpDown1->setAssociate(IntEdit1);
-    setButtonModalResult(BitBtn1, vistrel::ui::mrOk);
-    setButtonModalResult(BitBtn2, vistrel::ui::mrCancel);
-    setCancelButton(BitBtn2);
+    setTextColour(helpFileLink, linkColour);
+    minutesUpDown->setAssociate(minutesField);
+    setButtonModalResult(activateButton, vistrel::ui::mrOk);
+    setButtonModalResult(backButton, vistrel::ui::mrCancel);
+    setCancelButton(backButton);
     // The dialog opens in the interval field, where Enter presses "Activate".
-    IntEdit1->setFocus();
+    minutesField->setFocus();
     // Moves over the free area reach the form only while it tracks the mouse.
     setMouseTracking(true);
 
-    connect(CheckBox1, &QCheckBox::clicked, this, &AutomaticExportDialog::CheckBox1Click);
+    connect(startWithSessionBox, &QCheckBox::clicked, this, &AutomaticExportDialog::onStartWithSessionToggled);
 }
 
 void AutomaticExportDialog::FormCreate()
 {
-    CheckBox1->setChecked(vistrel::autostartEnabled(autostartEntry()));
+    startWithSessionBox->setChecked(vistrel::autostartEnabled(autostartEntry()));
 }
 
 void AutomaticExportDialog::setAutomaticExport(AutomaticExport* automaticExport)
 {
     automaticExport_ = automaticExport;
     // The field shows the interval the export runs at, or ran at last.
-    UpDown1->setPosition(automaticExport->minutes());
+    minutesUpDown->setPosition(automaticExport->minutes());
     connect(automaticExport, &AutomaticExport::started, this,
-            [this] { UpDown1->setPosition(automaticExport_->minutes()); });
+            [this] { minutesUpDown->setPosition(automaticExport_->minutes()); });
 }
 
 void AutomaticExportDialog::showEvent(QShowEvent* event)
 {
     // A settings panel of the desktop may have changed it meanwhile.
-    CheckBox1->setChecked(vistrel::autostartEnabled(autostartEntry()));
+    startWithSessionBox->setChecked(vistrel::autostartEnabled(autostartEntry()));
     Form::showEvent(event);
 }
 
-void AutomaticExportDialog::BitBtn1Click()
+void AutomaticExportDialog::onActivate()
 {
     vistrel::ui::guarded([&] {
-        automaticExport_->start(IntEdit1->value());
+        automaticExport_->start(minutesField->value());
         emit activated();
     });
 }
 
-void AutomaticExportDialog::CheckBox1Click()
+void AutomaticExportDialog::onStartWithSessionToggled()
 {
     vistrel::ui::guarded([&] {
         const std::string entry = autostartEntry();
         // The box shows what is on disk, also when writing it failed.
-        const auto shown = qScopeGuard([&] { CheckBox1->setChecked(vistrel::autostartEnabled(entry)); });
-        if (CheckBox1->isChecked())
+        const auto shown = qScopeGuard([&] { startWithSessionBox->setChecked(vistrel::autostartEnabled(entry)); });
+        if (startWithSessionBox->isChecked())
             vistrel::writeAutostartEntry(entry,
                                          vistrel::autostartEntryText(vistrel::executablePath(), "--tray", desktopId()));
         else
@@ -103,35 +103,35 @@ void AutomaticExportDialog::CheckBox1Click()
     });
 }
 
-void AutomaticExportDialog::BitBtn2Click()
+void AutomaticExportDialog::onBack()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }
 
-void AutomaticExportDialog::Label14Click()
+void AutomaticExportDialog::onHelpFileLink()
 {
     vistrel::ui::guarded([&] { Form9->showModal(); });
 }
 
-void AutomaticExportDialog::Label14MouseDown()
+void AutomaticExportDialog::onHelpFileLinkDown()
 {
-    vistrel::ui::guarded([&] { setTextColour(Label14, linkPressedColour); });
+    vistrel::ui::guarded([&] { setTextColour(helpFileLink, linkPressedColour); });
 }
 
-void AutomaticExportDialog::Label14MouseUp()
+void AutomaticExportDialog::onHelpFileLinkUp()
 {
-    vistrel::ui::guarded([&] { setTextColour(Label14, linkColour); });
+    vistrel::ui::guarded([&] { setTextColour(helpFileLink, linkColour); });
 }
 
-void AutomaticExportDialog::FormMouseMove()
+void AutomaticExportDialog::onMouseMove()
 {
-    vistrel::ui::guarded([&] { setTextColour(Label14, linkColour); });
+    vistrel::ui::guarded([&] { setTextColour(helpFileLink, linkColour); });
 }
 
 void AutomaticExportDialog::mouseMoveEvent(QMouseEvent* event)
 {
     // Moves over a control that does not take them arrive here too.
     if (childAt(event->position().toPoint()) == nullptr)
-        FormMouseMove();
+        onMouseMove();
     Form::mouseMoveEvent(event);
 }

@@ -6,9 +6,21 @@
 #include "toolkit/Form.h"
 #include "ui_AutomaticExportDialog.h"
 
-class AutomaticExportDialog : public vistrel::ui::Form, public Ui::TForm5 {
+class AutomaticExportDialog : public vistrel::ui::Form {
     Q_OBJECT
+
+    // The controls as the form description lays them out. Each keeps its
+    // designer name as its object name; the names below say what it is for.
+    Ui::TForm5 ui_;
+
 public:
+    vistrel::ui::ClickLabel*& helpFileLink = ui_.Label14;
+    vistrel::ui::IntEdit*& minutesField = ui_.IntEdit1;
+    vistrel::ui::UpDown*& minutesUpDown = ui_.UpDown1;
+    QCheckBox*& startWithSessionBox = ui_.CheckBox1;
+    QPushButton*& activateButton = ui_.BitBtn1;
+    QPushButton*& backButton = ui_.BitBtn2;
+
     AutomaticExportDialog();
 
     void FormCreate() override;
@@ -21,15 +33,15 @@ signals:
     void activated();
 
 public slots:
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void Label14Click();
-    void Label14MouseDown();
-    void Label14MouseUp();
-    void FormMouseMove();
+    void onActivate();
+    void onBack();
+    void onHelpFileLink();
+    void onHelpFileLinkDown();
+    void onHelpFileLinkUp();
+    void onMouseMove();
     // "Start with the session, in the tray": writes or removes the desktop's
     // autostart entry, which starts the program with --tray.
-    void CheckBox1Click();
+    void onStartWithSessionToggled();
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;

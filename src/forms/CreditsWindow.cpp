@@ -7,20 +7,20 @@ CreditsWindow* Form10 = nullptr;
 
 CreditsWindow::CreditsWindow()
 {
-    setupUi(this);
+    ui_.setupUi(this);
     setBorder(Border::None);
     setPosition(Position::ScreenCenter);
-    setCancelButton(FlatButton1);
-    FlatPanel1->setFont(vistrel::ui::dialogFont());
-    FlatMemo1->setFont(vistrel::ui::dialogFont(13));
+    setCancelButton(closeCrossButton);
+    titlePanel->setFont(vistrel::ui::dialogFont());
+    creditsText->setFont(vistrel::ui::dialogFont(13));
 }
 
-void CreditsWindow::FlatButton1Click()
+void CreditsWindow::onCloseCross()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }
 
-void CreditsWindow::FlatButton2Click()
+void CreditsWindow::onOk()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }

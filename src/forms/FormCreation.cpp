@@ -30,7 +30,7 @@ void createAllForms(vistrel::ui::Application& app)
         Form4->folderChosen = [](const std::string& path) { Form1->changeOutputFolder(path); };
     if (Form1 != nullptr && Form5 != nullptr) {
         Form5->setAutomaticExport(Form1->automaticExport);
-        Form1->abfTrayIcon1->attachAutomaticExport(Form5, Form1->automaticExport);
+        Form1->tray->attachAutomaticExport(Form5, Form1->automaticExport);
         QObject::connect(Form5, &AutomaticExportDialog::activated, Form1, [] { Form1->goToTray(); });
     }
     app.createForm(Form6);
@@ -46,7 +46,7 @@ void startInTray(vistrel::ui::Application& app)
         return;
     app.setShowMainForm(false);
     // The splash never shows, so it has nothing to hand over.
-    Form8->Timer1->stop();
+    Form8->handOverTimer->stop();
     Form1->showSettingsHidden();
     Form1->automaticExport->start(Form1->automaticExport->minutes());
     Form1->goToTray();

@@ -17,7 +17,7 @@ FullView::FullView()
 {
     // The form description holds the client area of a 622 x 362 window with
     // a normal caption and sizing frame.
-    setupUi(this);
+    ui_.setupUi(this);
     setBorder(Border::Sizeable);
     // Design bounds, frame included; the first activation moves and sizes it.
     move(314, 361);
@@ -32,11 +32,11 @@ void FullView::OpenFullView(const QImage& picture, const QString& caption)
     const qreal ratio = devicePixelRatioF();
     QPixmap pixmap = QPixmap::fromImage(picture_);
     pixmap.setDevicePixelRatio(ratio);
-    Image1->setPixmap(pixmap);
+    pictureLabel->setPixmap(pixmap);
     setScrollRange(picture_.size());
     // A larger picture shows its top-left part first.
-    ScrollArea->horizontalScrollBar()->setValue(0);
-    ScrollArea->verticalScrollBar()->setValue(0);
+    scrollArea->horizontalScrollBar()->setValue(0);
+    scrollArea->verticalScrollBar()->setValue(0);
 
     setWindowTitle(caption);
     showForm();
@@ -51,13 +51,13 @@ void FullView::setScrollRange(QSize range)
     const qreal ratio = devicePixelRatioF();
     const QSize extent(static_cast<int>(std::ceil(range.width() / ratio)),
                        static_cast<int>(std::ceil(range.height() / ratio)));
-    Image1->setMinimumSize(extent);
+    pictureLabel->setMinimumSize(extent);
     // A picture larger than the screen needs its bar at every size the window
     // can take; the fitted window keeps such bars beside the screen.
     const QSize screenSize = screen() != nullptr ? screen()->size() : QSize();
-    ScrollArea->setHorizontalScrollBarPolicy(extent.width() > screenSize.width() ? Qt::ScrollBarAlwaysOn
+    scrollArea->setHorizontalScrollBarPolicy(extent.width() > screenSize.width() ? Qt::ScrollBarAlwaysOn
                                                                                   : Qt::ScrollBarAsNeeded);
-    ScrollArea->setVerticalScrollBarPolicy(extent.height() > screenSize.height() ? Qt::ScrollBarAlwaysOn
+    scrollArea->setVerticalScrollBarPolicy(extent.height() > screenSize.height() ? Qt::ScrollBarAlwaysOn
                                                                                   : Qt::ScrollBarAsNeeded);
 }
 
@@ -82,13 +82,13 @@ QSize FullView::scrollBarSpace() const
     // As the scroll area lays out its bars: each takes its width, plus the
     // style's spacing where the style draws the frame around the content only.
     int spacing = 0;
-    if (ScrollArea->style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, ScrollArea))
-        spacing = ScrollArea->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, ScrollArea);
-    const int right = ScrollArea->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
-                          ? ScrollArea->verticalScrollBar()->sizeHint().width() + spacing
+    if (scrollArea->style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, scrollArea))
+        spacing = scrollArea->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, scrollArea);
+    const int right = scrollArea->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
+                          ? scrollArea->verticalScrollBar()->sizeHint().width() + spacing
                           : 0;
-    const int bottom = ScrollArea->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
-                           ? ScrollArea->horizontalScrollBar()->sizeHint().height() + spacing
+    const int bottom = scrollArea->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
+                           ? scrollArea->horizontalScrollBar()->sizeHint().height() + spacing
                            : 0;
     return {right, bottom};
 }
@@ -113,13 +113,13 @@ void FullView::keyPressEvent(QKeyEvent* event)
     // Esc leaves the view as a click on the picture does.
     if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         event->accept();
-        Image1Click();
+        onPictureClicked();
         return;
     }
     Form::keyPressEvent(event);
 }
 
-void FullView::Image1Click()
+void FullView::onPictureClicked()
 {
     vistrel::ui::guarded([&] {
         closeForm();

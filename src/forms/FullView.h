@@ -10,9 +10,17 @@
 #include <QSize>
 #include <QString>
 
-class FullView : public vistrel::ui::Form, public Ui::TForm3 {
+class FullView : public vistrel::ui::Form {
     Q_OBJECT
+
+    // The controls as the form description lays them out. Each keeps its
+    // designer name as its object name; the names below say what it is for.
+    Ui::TForm3 ui_;
+
 public:
+    QScrollArea*& scrollArea = ui_.ScrollArea;
+    vistrel::ui::ClickLabel*& pictureLabel = ui_.Image1;
+
     FullView();
 
     // Shows its own copy of the picture, the caption being the main window's.
@@ -34,7 +42,7 @@ signals:
     void closedByClick();
 
 public slots:
-    void Image1Click();
+    void onPictureClicked();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

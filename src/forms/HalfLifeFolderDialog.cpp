@@ -37,23 +37,23 @@ bool isFile(const std::string& path)
 
 HalfLifeFolderDialog::HalfLifeFolderDialog()
 {
-    setupUi(this);
+    ui_.setupUi(this);
     setBorder(Border::ToolWindow, 0);
     setStayOnTop(true);
     setPosition(Position::ScreenCenter);
-    for (QLabel* label : {Label1, Label2, Label5})
+    for (QLabel* label : {locateText, programHint, folderCaption})
         label->adjustSize();
-    setButtonModalResult(BitBtn1, vistrel::ui::mrOk);
-    setButtonModalResult(BitBtn2, vistrel::ui::mrCancel);
-    setCancelButton(BitBtn2);
+    setButtonModalResult(okButton, vistrel::ui::mrOk);
+    setButtonModalResult(cancelButton, vistrel::ui::mrCancel);
+    setCancelButton(cancelButton);
 
-    FileListBox1->setRowHeight(13);
-    guarded([&] { FileListBox1->setMask(hlMask); });
+    programList->setRowHeight(13);
+    guarded([&] { programList->setMask(hlMask); });
 
     // A mark on the executable is taken back, and OK follows whether the
     // folder holds one, after each change of the list rather than on a clock.
-    connect(FileListBox1, &vistrel::ui::FileListBox::entriesRead, this, &HalfLifeFolderDialog::requestRefresh);
-    connect(FileListBox1, &vistrel::ui::FileListBox::marksSet, this, &HalfLifeFolderDialog::requestRefresh);
+    connect(programList, &vistrel::ui::FileListBox::entriesRead, this, &HalfLifeFolderDialog::requestRefresh);
+    connect(programList, &vistrel::ui::FileListBox::marksSet, this, &HalfLifeFolderDialog::requestRefresh);
     setRefresh([this] { refreshCommands(); });
 }
 
@@ -64,71 +64,71 @@ void HalfLifeFolderDialog::FormActivate()
         // The source lives for this look-up only.
         const vistrel::InstallPathValue value = programServices().installPathSource()->read();
         if (value.exists())
-            Memo1->setPath(value.asText());
+            folderField->setPath(value.asText());
         if (value.exists()) {
-            Label1->setText(QStringLiteral("Your Half-Life directory has already been detected!"));
-            Label1->adjustSize();
+            locateText->setText(QStringLiteral("Your Half-Life directory has already been detected!"));
+            locateText->adjustSize();
         }
     } catch (...) {
         failure = std::current_exception();
     }
     // Also after a failure above; an empty field leaves the tree alone.
-    DirectoryListBox1->setDirectory(Memo1->path());
+    folderTree->setDirectory(folderField->path());
     if (failure)
         std::rethrow_exception(failure);
 }
 
-void HalfLifeFolderDialog::RadioButton1Click()
+void HalfLifeFolderDialog::onCounterStrikeChosen()
 {
-    guarded([&] { FileListBox1->setMask(cstrikeMask); });
+    guarded([&] { programList->setMask(cstrikeMask); });
 }
 
-void HalfLifeFolderDialog::RadioButton2Click()
+void HalfLifeFolderDialog::onHalfLifeChosen()
 {
-    guarded([&] { FileListBox1->setMask(hlMask); });
+    guarded([&] { programList->setMask(hlMask); });
 }
 
-void HalfLifeFolderDialog::DirectoryListBox1Change()
+void HalfLifeFolderDialog::onFolderChanged()
 {
     guarded([&] {
-        const std::string directory = DirectoryListBox1->directory();
+        const std::string directory = folderTree->directory();
         // Browsing can cross onto another file system; the box shows where
         // the tree is.
-        DriveComboBox1->showDriveOf(directory);
-        FileListBox1->files().setDirectory(directory);
-        Memo1->setPath(directory);
+        driveBox->showDriveOf(directory);
+        programList->files().setDirectory(directory);
+        folderField->setPath(directory);
     });
 }
 
-void HalfLifeFolderDialog::DriveComboBox1Change()
+void HalfLifeFolderDialog::onDriveChanged()
 {
-    guarded([&] { DriveChange(*DirectoryListBox1, *DriveComboBox1); });
+    guarded([&] { DriveChange(*folderTree, *driveBox); });
 }
 
 void HalfLifeFolderDialog::refreshCommands()
 {
     guarded([&] {
-        vistrel::FileList& list = FileListBox1->files();
+        vistrel::FileList& list = programList->files();
         if (list.count() == 0) {
-            BitBtn1->setEnabled(false);
+            okButton->setEnabled(false);
             return;
         }
         // A mark on the executable only lasts until the next look.
         const std::string marked = list.focusedFilePath();
         if (!marked.empty() && isFile(marked))
             list.reread();
-        BitBtn1->setEnabled(true);
+        okButton->setEnabled(true);
     });
 }
 
-void HalfLifeFolderDialog::BitBtn1Click()
+void HalfLifeFolderDialog::onOk()
 {
     guarded([&] {
-        if (Memo1->path().empty())
+        if (folderField->path().empty())
             showInvalidDirectory(QStringLiteral("You must select a Directory in which the Screenshots should be exported!"));
         try {
             if (folderChosen)
-                folderChosen(Memo1->path());
+                folderChosen(folderField->path());
         } catch (const std::exception&) {
             // What was written stays written; a dialog that is not modal
             // stays open.
@@ -144,7 +144,7 @@ void HalfLifeFolderDialog::BitBtn1Click()
     });
 }
 
-void HalfLifeFolderDialog::BitBtn2Click()
+void HalfLifeFolderDialog::onCancel()
 {
     guarded([&] {
         Form1->showForm();

@@ -10,9 +10,26 @@
 #include <memory>
 #include <string>
 
-class HalfLifeFolderDialog : public vistrel::ui::Form, public Ui::TForm2 {
+class HalfLifeFolderDialog : public vistrel::ui::Form {
     Q_OBJECT
+
+    // The controls as the form description lays them out. Each keeps its
+    // designer name as its object name; the names below say what it is for.
+    Ui::TForm2 ui_;
+
 public:
+    vistrel::ui::DirectoryTree*& folderTree = ui_.DirectoryListBox1;
+    vistrel::ui::DriveBox*& driveBox = ui_.DriveComboBox1;
+    QLabel*& locateText = ui_.Label1;
+    QLabel*& programHint = ui_.Label2;
+    QRadioButton*& halfLifeChoice = ui_.RadioButton2;
+    QRadioButton*& counterStrikeChoice = ui_.RadioButton1;
+    vistrel::ui::FileListBox*& programList = ui_.FileListBox1;
+    QLabel*& folderCaption = ui_.Label5;
+    vistrel::ui::PathField*& folderField = ui_.Memo1;
+    QPushButton*& okButton = ui_.BitBtn1;
+    QPushButton*& cancelButton = ui_.BitBtn2;
+
     HalfLifeFolderDialog();
 
     // What OK does with the folder; it throws when the folder cannot be
@@ -27,15 +44,15 @@ public:
     void FormActivate() override;
 
 public slots:
-    void RadioButton1Click();
-    void RadioButton2Click();
-    void DirectoryListBox1Change();
-    void DriveComboBox1Change();
+    void onCounterStrikeChosen();
+    void onHalfLifeChosen();
+    void onFolderChanged();
+    void onDriveChanged();
     // OK follows whether the list shows the executable, and a mark set on
     // it is taken back.
     void refreshCommands();
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void onOk();
+    void onCancel();
 };
 
 extern HalfLifeFolderDialog* Form2;

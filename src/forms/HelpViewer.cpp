@@ -17,7 +17,7 @@ namespace {
 
 // The file's lines as the memo's text: the help files are UTF-8 and may have
 // been saved with Windows line ends.
-QString helpText(const QByteArray& bytes)
+QString textOfHelpFile(const QByteArray& bytes)
 {
     QString text = QString::fromUtf8(bytes);
     text.remove(QLatin1Char('\r'));
@@ -30,39 +30,39 @@ QString helpText(const QByteArray& bytes)
 } // namespace
 
 HelpViewer::HelpViewer()
-    : Group1(new QButtonGroup(this))
+    : flagGroup(new QButtonGroup(this))
 {
     // The form description holds the client area of a 428 x 406 window with
     // a small caption and sizing frame.
-    setupUi(this);
+    ui_.setupUi(this);
     setBorder(Border::SizeToolWin, SystemMenu);
     setPosition(Position::ScreenCenter);
 
     // Exclusive: the flag that is down stays down when pressed again.
-    Group1->addButton(SpeedButton1);
-    Group1->addButton(SpeedButton2);
-    setCancelButton(BitBtn1);
-    Memo1->setFont(vistrel::ui::fixedFont());
-    Memo1->setPlainText(QStringLiteral("\n"));
+    flagGroup->addButton(englishButton);
+    flagGroup->addButton(germanButton);
+    setCancelButton(closeButton);
+    helpText->setFont(vistrel::ui::fixedFont());
+    helpText->setPlainText(QStringLiteral("\n"));
 }
 
 void HelpViewer::FormActivate()
 {
     loadHelpFile(QStringLiteral("ReadMe.txt"));
-    SpeedButton1->setChecked(true);
+    englishButton->setChecked(true);
 }
 
-void HelpViewer::SpeedButton1Click()
+void HelpViewer::onEnglish()
 {
     vistrel::ui::guarded([&] { loadHelpFile(QStringLiteral("ReadMe.txt")); });
 }
 
-void HelpViewer::SpeedButton2Click()
+void HelpViewer::onGerman()
 {
     vistrel::ui::guarded([&] { loadHelpFile(QStringLiteral("LiesMich.txt")); });
 }
 
-void HelpViewer::BitBtn1Click()
+void HelpViewer::onClose()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }
@@ -76,7 +76,7 @@ void HelpViewer::loadHelpFile(const QString& name)
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             continue;
-        Memo1->setPlainText(helpText(bytes));
+        helpText->setPlainText(textOfHelpFile(bytes));
         return;
     }
     vistrel::ui::messageService().show(vistrel::ui::Application::title(),

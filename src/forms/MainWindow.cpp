@@ -134,127 +134,130 @@ QChar mnemonicOf(const QString& caption)
 
 MainWindow::MainWindow()
 {
-    setupUi(this);
+    ui_.setupUi(this);
     // The controls sit in a client area below the menu bar, so their
     // coordinates are client coordinates whatever the menu bar's height.
-    const int menuHeight = MainMenu1->sizeHint().height();
-    MainMenu1->setGeometry(0, 0, ClientArea->width(), menuHeight);
-    ClientArea->move(0, menuHeight);
-    resize(ClientArea->width(), menuHeight + ClientArea->height());
+    const int menuHeight = menuBar->sizeHint().height();
+    menuBar->setGeometry(0, 0, clientArea->width(), menuHeight);
+    clientArea->move(0, menuHeight);
+    resize(clientArea->width(), menuHeight + clientArea->height());
     setBorder(Border::Single, SystemMenu | Minimize);
     setPosition(Position::ScreenCenter);
     if (auto* app = vistrel::ui::Application::instance())
         app->setWorkingForm(this);
-    abfTrayIcon1 = new MainWindowTray(this);
-    connect(abfTrayIcon1, &MainWindowTray::restoreRequested, this, &MainWindow::abfTrayIcon1DblClick);
-    connect(abfTrayIcon1, &MainWindowTray::goToTrayRequested, this, [this] { guarded([&] { goToTray(); }); });
-    connect(abfTrayIcon1, &MainWindowTray::stopRequested, this, &MainWindow::BitBtn8Click);
+    tray = new MainWindowTray(this);
+    connect(tray, &MainWindowTray::restoreRequested, this, &MainWindow::onTrayRestore);
+    connect(tray, &MainWindowTray::goToTrayRequested, this, [this] { guarded([&] { goToTray(); }); });
+    connect(tray, &MainWindowTray::stopRequested, this, &MainWindow::onStopAutomaticExport);
 
-    automaticExport = new AutomaticExport(Memo2, this);
+    automaticExport = new AutomaticExport(settings, this);
     connect(automaticExport, &AutomaticExport::tick, this, [this] { guarded([&] { automaticExportTick(); }); });
     // While it runs, what it exports goes: the delete box is locked ticked,
     // and it cannot be started again. (Stop comes with the window's return.)
     connect(automaticExport, &AutomaticExport::started, this, [this] {
-        CheckBox2->setChecked(true);
-        BitBtn1->setEnabled(false);
+        deleteAfterExportBox->setChecked(true);
+        automaticExportButton->setEnabled(false);
     });
     connect(automaticExport, &AutomaticExport::stopped, this, [this] {
-        BitBtn8->setEnabled(false);
-        BitBtn9->setEnabled(false);
-        BitBtn1->setEnabled(true);
+        stopAutomaticExportButton->setEnabled(false);
+        goToTaskbarButton->setEnabled(false);
+        automaticExportButton->setEnabled(true);
         // Only now that the clock is off may the box stay cleared.
-        CheckBox2->setChecked(false);
+        deleteAfterExportBox->setChecked(false);
     });
 
     // Group captions sit over their frame's top edge on a face of their own;
     // the Half-Life directory's caption keeps the window's colours.
     const QColor captionFace = palette().color(QPalette::Button).darker(112);
-    for (QLabel* caption : {Label5, Label6, Label7, Label8, Label9, Label10}) {
+    for (QLabel* caption : {outputCaption, progressCaption, exportCaption, optionsCaption, previewCaption,
+                            screenshotsCaption}) {
         QPalette pal = caption->palette();
         pal.setColor(QPalette::Window, captionFace);
         pal.setColor(QPalette::WindowText, Qt::black);
         caption->setPalette(pal);
     }
-    for (QLabel* caption : {Label2, Label5, Label6, Label7, Label8, Label9, Label10})
+    for (QLabel* caption : {halfLifeCaption, outputCaption, progressCaption, exportCaption, optionsCaption,
+                            previewCaption, screenshotsCaption})
         caption->setAutoFillBackground(true);
-    for (QLabel* text : {Label2, Label5, Label6, Label7, Label8, Label9, Label10, Label11, Label12, Label13, Label14,
-                         Label15, Label16, Label3, Label4, Label18})
+    for (QLabel* text : {halfLifeCaption, outputCaption, progressCaption, exportCaption, optionsCaption,
+                         previewCaption, screenshotsCaption, outputHint, formatHint, deleteHint, mapCaption,
+                         sizeCaption, ageCaption, mapValue, sizeValue, ageValue})
         text->adjustSize();
-    Label1->setFont(vistrel::ui::dialogFont(13, true));
+    noPictureText->setFont(vistrel::ui::dialogFont(13, true));
 
-    BitBtn3->setDefault(true);
+    exportSelectedButton->setDefault(true);
     // Several commands disable their own button; the keyboard then goes on
     // in the list, where Enter reaches only the default button.
-    setFocusFallback(FileListBox1);
+    setFocusFallback(screenshotList);
 
-    StatusBar1->addPanel(145, Qt::AlignLeft, QStringLiteral(" Vistrel 1.0 (First Release)"));
-    StatusBar1->addPanel(0, Qt::AlignLeft);
-    StatusBar1->addPanel(230, Qt::AlignHCenter, QStringLiteral("  0 Screenshots have been exported"));
-    StatusBar1->addPanel(50, Qt::AlignHCenter, QStringLiteral("http://www.vistrel.org"));
+    statusBar->addPanel(145, Qt::AlignLeft, QStringLiteral(" Vistrel 1.0 (First Release)"));
+    statusBar->addPanel(0, Qt::AlignLeft);
+    statusBar->addPanel(230, Qt::AlignHCenter, QStringLiteral("  0 Screenshots have been exported"));
+    statusBar->addPanel(50, Qt::AlignHCenter, QStringLiteral("http://www.vistrel.org"));
 
     // Until a Half-Life directory is set the list shows nothing, rather than
     // the working directory the list control starts in: export and delete
     // act on whatever the list holds.
-    FileListBox1->files().clearDirectory();
+    screenshotList->files().clearDirectory();
     // On a Steam installation the game writes its screenshots into the
     // folder of the game being played, not into the Half-Life directory.
-    FileListBox1->files().setGameFolders(true);
+    screenshotList->files().setGameFolders(true);
     // A Half-Life directory that goes away while the program runs (a library
     // unmounted) leaves no entries behind to be exported or deleted.
-    FileListBox1->files().setEmptyWhenUnreadable(true);
+    screenshotList->files().setEmptyWhenUnreadable(true);
 
     // The displays hold a whole path, however long.
-    Memo1->setMaxLength(std::numeric_limits<int>::max());
-    Memo3->setMaxLength(std::numeric_limits<int>::max());
-    Memo3->setText(defaultOutputFolder());
+    halfLifeFolderDisplay->setMaxLength(std::numeric_limits<int>::max());
+    outputFolderDisplay->setMaxLength(std::numeric_limits<int>::max());
+    outputFolderDisplay->setText(defaultOutputFolder());
 
     // Which commands can be used follows the list's entries and whether a
     // preview is shown; each change asks for one look, and nothing wakes the
     // window while it only waits.
-    connect(FileListBox1, &vistrel::ui::FileListBox::entriesRead, this, &MainWindow::requestRefresh);
-    Image1->installEventFilter(this);
+    connect(screenshotList, &vistrel::ui::FileListBox::entriesRead, this, &MainWindow::requestRefresh);
+    preview->installEventFilter(this);
     setRefresh([this] { refreshCommands(); });
 
-    abfOneInstance1.message = QStringLiteral("Vistrel 1.0 is already running");
-    abfOneInstance1.showMessage = true;
-    abfOneInstance1.activatePrevInstance = true;
+    oneInstance.message = QStringLiteral("Vistrel 1.0 is already running");
+    oneInstance.showMessage = true;
+    oneInstance.activatePrevInstance = true;
     // With every part in place and before the creation step: a second copy
     // still runs that step (and so creates a missing settings file), then ends.
-    abfOneInstance1.check();
+    oneInstance.check();
 }
 
 void MainWindow::FormCreate()
 {
     try {
-        vistrel::loadOrCreateSettings(Memo2, programServices().settingsFile());
+        vistrel::loadOrCreateSettings(settings, programServices().settingsFile());
     } catch (const std::exception& error) {
         // Start-up goes on with the initial settings text.
         vistrel::ui::showErrorBox(error);
     }
-    BitBtn8->setEnabled(false);
+    stopAutomaticExportButton->setEnabled(false);
     // Left running when the program ended: it runs on, in view.
     automaticExport->restore();
     if (automaticExport->isActive()) {
-        BitBtn8->setEnabled(true);
-        BitBtn9->setEnabled(true);
+        stopAutomaticExportButton->setEnabled(true);
+        goToTaskbarButton->setEnabled(true);
     }
 }
 
 void MainWindow::FormActivate()
 {
-    Image1->hide();
+    preview->hide();
     exportedCount_ = 0;
 
     // The displays keep the lines' own bytes: a folder name need not be
     // valid text, and only the bytes name the folder.
-    const std::string output = Memo2.line(0);
+    const std::string output = settings.line(0);
     if (output.empty())
-        Memo3->setText(defaultOutputFolder());
+        outputFolderDisplay->setText(defaultOutputFolder());
     else
-        Memo3->setPath(output);
+        outputFolderDisplay->setPath(output);
 
     try {
-        const std::string halfLife = Memo2.line(1);
+        const std::string halfLife = settings.line(1);
         setHalfLifeDirectory(halfLife);
         if (halfLife.empty())
             askForHalfLifeDirectory();
@@ -262,7 +265,7 @@ void MainWindow::FormActivate()
         askForHalfLifeDirectory();
     }
 
-    const std::string outputPath = Memo3->path();
+    const std::string outputPath = outputFolderDisplay->path();
     if (!outputPath.empty() && !vistrel::isDirectory(outputPath)) {
         const auto answer = vistrel::ui::messageService().show(
             QStringLiteral("Invalid Outputdirectory"),
@@ -274,16 +277,16 @@ void MainWindow::FormActivate()
 
     // The reverse of the state refresh's rule, so that a click on "Full view"
     // that itself activates this window still gets through.
-    Button2->setEnabled(Image1->isHidden());
+    fullViewButton->setEnabled(preview->isHidden());
 }
 
 void MainWindow::showSettingsHidden()
 {
-    const std::string output = Memo2.line(0);
+    const std::string output = settings.line(0);
     if (!output.empty())
-        Memo3->setPath(output);
+        outputFolderDisplay->setPath(output);
     try {
-        setHalfLifeDirectory(Memo2.line(1));
+        setHalfLifeDirectory(settings.line(1));
     } catch (const std::exception&) {
         // Each tick tries it again, and the activation step asks for another
         // when the windows come back.
@@ -292,27 +295,27 @@ void MainWindow::showSettingsHidden()
 
 void MainWindow::changeOutputFolder(const std::string& path)
 {
-    FileListBox1->files().reread();
-    Memo3->clear();
-    Memo3->setPath(path);
-    Memo2.setLine(0, path);
+    screenshotList->files().reread();
+    outputFolderDisplay->clear();
+    outputFolderDisplay->setPath(path);
+    settings.setLine(0, path);
 }
 
 void MainWindow::changeHalfLifeFolder(const std::string& path)
 {
-    Memo2.setLine(1, path);
-    setHalfLifeDirectory(Memo2.line(1));
+    settings.setLine(1, path);
+    setHalfLifeDirectory(settings.line(1));
 }
 
 void MainWindow::fullViewClosed()
 {
-    Image1->show();
+    preview->show();
 }
 
 void MainWindow::setHalfLifeDirectory(const std::string& directory)
 {
-    Memo1->setPath(directory);
-    vistrel::FileList& list = FileListBox1->files();
+    halfLifeFolderDisplay->setPath(directory);
+    vistrel::FileList& list = screenshotList->files();
     if (directory.empty()) {
         list.clearDirectory();
         return;
@@ -344,8 +347,8 @@ void MainWindow::askForHalfLifeDirectory()
 
 bool MainWindow::retryHalfLifeDirectory()
 {
-    vistrel::FileList& list = FileListBox1->files();
-    const std::string named = Memo1->path();
+    vistrel::FileList& list = screenshotList->files();
+    const std::string named = halfLifeFolderDisplay->path();
     if (list.hasDirectory() || named.empty())
         return false;
     list.setDirectory(named);
@@ -368,26 +371,26 @@ void MainWindow::reportHalfLifeDirectory(const std::string& directory)
 void MainWindow::refreshCommands()
 {
     guarded([&] {
-        if (FileListBox1->files().count() == 0) {
-            BitBtn3->setEnabled(false);
-            BitBtn4->setEnabled(false);
-            BitBtn7->setEnabled(false);
-            Button6->setEnabled(false);
-            Button7->setEnabled(false);
-            Image1->hide();
+        if (screenshotList->files().count() == 0) {
+            exportSelectedButton->setEnabled(false);
+            exportAllButton->setEnabled(false);
+            deleteSelectedButton->setEnabled(false);
+            selectAllButton->setEnabled(false);
+            unselectAllButton->setEnabled(false);
+            preview->hide();
             clearPreviewTexts();
         } else {
-            BitBtn4->setEnabled(true);
-            Button6->setEnabled(true);
-            Button7->setEnabled(true);
+            exportAllButton->setEnabled(true);
+            selectAllButton->setEnabled(true);
+            unselectAllButton->setEnabled(true);
         }
-        Button2->setEnabled(!Image1->isHidden());
+        fullViewButton->setEnabled(!preview->isHidden());
     });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Image1 && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+    if (watched == preview && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         requestRefresh();
     return Form::eventFilter(watched, event);
 }
@@ -398,11 +401,11 @@ void MainWindow::setValueText(QLabel* label, const QString& text)
         return;
     // The window font where the value fits before the preview's frame, a
     // narrower one where it does not: a date must keep its seconds.
-    const int room = Bevel8->geometry().right() - 1 - label->x();
+    const int room = previewFrame->geometry().right() - 1 - label->x();
     label->setFont(vistrel::ui::fittingFont(text, room));
     label->setText(text);
     // A screen reader reads the value with what it is: "Map: de_dust".
-    const QLabel* caption = label == Label3 ? Label14 : label == Label4 ? Label15 : Label16;
+    const QLabel* caption = label == mapValue ? mapCaption : label == sizeValue ? sizeCaption : ageCaption;
     label->setAccessibleName((caption->text() + QLatin1Char(' ') + text).trimmed());
     label->setToolTip(text);
     label->adjustSize();
@@ -412,9 +415,9 @@ void MainWindow::setValueText(QLabel* label, const QString& text)
 
 void MainWindow::clearPreviewTexts()
 {
-    setValueText(Label3, QString());
-    setValueText(Label4, QString());
-    setValueText(Label18, QString());
+    setValueText(mapValue, QString());
+    setValueText(sizeValue, QString());
+    setValueText(ageValue, QString());
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
@@ -422,10 +425,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
         // Both automatic-export buttons answer Esc; the stop button first.
-        if (BitBtn8->isEnabled())
-            BitBtn8->click();
-        else if (BitBtn1->isEnabled())
-            BitBtn1->click();
+        if (stopAutomaticExportButton->isEnabled())
+            stopAutomaticExportButton->click();
+        else if (automaticExportButton->isEnabled())
+            automaticExportButton->click();
         event->accept();
         return;
     }
@@ -434,7 +437,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
     if (mods == Qt::NoModifier && qobject_cast<QAbstractButton*>(focusWidget()) != nullptr
         && event->text().size() == 1) {
         const QChar letter = event->text().at(0).toLower();
-        for (QPushButton* button : {BitBtn6, BitBtn5, BitBtn2}) {
+        for (QPushButton* button : {helpButton, aboutButton, exitButton}) {
             if (button->isEnabled() && mnemonicOf(button->text()) == letter) {
                 button->click();
                 event->accept();
@@ -445,89 +448,89 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
     Form::keyPressEvent(event);
 }
 
-void MainWindow::FileListBox1Click()
+void MainWindow::onScreenshotClicked()
 {
     guarded([&] { previewUpdate(); });
 }
 
 void MainWindow::previewUpdate()
 {
-    Label1->hide();
-    Image1->show();
+    noPictureText->hide();
+    preview->show();
 
-    const std::string path = FileListBox1->files().focusedFilePath();
+    const std::string path = screenshotList->files().focusedFilePath();
     // An unmarked focus gives an empty path, which stops here too.
     if (!vistrel::hasBmpExtension(path))
         return;
-    BitBtn3->setEnabled(true);
-    BitBtn7->setEnabled(true);
-    Button2->setEnabled(true);
+    exportSelectedButton->setEnabled(true);
+    deleteSelectedButton->setEnabled(true);
+    fullViewButton->setEnabled(true);
 
     // Decoded aside, so that a file that fails leaves the old picture shown.
     vistrel::Picture picture;
     vistrel::BmpReader().readFile(path, picture);
-    Image1->setPicture(vistrel::ui::toImage(picture));
+    preview->setPicture(vistrel::ui::toImage(picture));
 
-    setValueText(Label3, shownText(vistrel::mapText(path)));
-    setValueText(Label4, shownText(vistrel::sizeText(picture.width(), picture.height())));
-    setValueText(Label18, shownText(vistrel::previewDateText(vistrel::GetFileDateTime(path), dateLocale())));
+    setValueText(mapValue, shownText(vistrel::mapText(path)));
+    setValueText(sizeValue, shownText(vistrel::sizeText(picture.width(), picture.height())));
+    setValueText(ageValue, shownText(vistrel::previewDateText(vistrel::GetFileDateTime(path), dateLocale())));
 }
 
-void MainWindow::FileListBox1DblClick()
+void MainWindow::onScreenshotDoubleClicked()
 {
-    guarded([&] { Button2Click(); });
+    guarded([&] { onFullView(); });
 }
 
-void MainWindow::Button2Click()
+void MainWindow::onFullView()
 {
-    guarded([&] { Form3->OpenFullView(Image1->picture(), windowTitle()); });
+    guarded([&] { Form3->OpenFullView(preview->picture(), windowTitle()); });
 }
 
-void MainWindow::Button3Click()
+void MainWindow::onRefresh()
 {
     guarded([&] { refreshList(); });
 }
 
 void MainWindow::refreshList()
 {
-    Image1->hide();
-    Label1->show();
+    preview->hide();
+    noPictureText->show();
     if (!retryHalfLifeDirectory())
-        FileListBox1->files().reread();
+        screenshotList->files().reread();
     halfLifeDirectoryReported_ = false;
     clearPreviewTexts();
-    BitBtn3->setEnabled(false);
-    BitBtn7->setEnabled(false);
+    exportSelectedButton->setEnabled(false);
+    deleteSelectedButton->setEnabled(false);
 }
 
-void MainWindow::Button6Click()
+void MainWindow::onSelectAll()
 {
     guarded([&] { selectAll(); });
 }
 
 void MainWindow::selectAll()
 {
-    FileListBox1->files().markAll(true);
-    BitBtn7->setEnabled(true);
-    BitBtn3->setEnabled(true);
+    screenshotList->files().markAll(true);
+    deleteSelectedButton->setEnabled(true);
+    exportSelectedButton->setEnabled(true);
 }
 
-void MainWindow::Button7Click()
+void MainWindow::onUnselectAll()
 {
     guarded([&] { unselectAll(); });
 }
 
 void MainWindow::unselectAll()
 {
-    FileListBox1->files().markAll(false);
-    BitBtn7->setEnabled(false);
-    BitBtn3->setEnabled(false);
-    Image1->hide();
-    Label1->show();
+    screenshotList->files().markAll(false);
+    deleteSelectedButton->setEnabled(false);
+    exportSelectedButton->setEnabled(false);
+    preview->hide();
+    noPictureText->show();
     clearPreviewTexts();
 }
 
-void MainWindow::BitBtn3Click()
+void MainWindow::onExportSelected()
 {
     guarded([&] { exportSelected(); });
 }
@@ -538,15 +541,15 @@ bool MainWindow::exportSelected()
     QString failure;
     bool listLost = false;
     try {
-        StatusPanel status(StatusBar1, 2);
+        StatusPanel status(statusBar, 2);
         vistrel::ExportResult result;
         {
-            BatchProgress progress(Gauge1);
+            BatchProgress progress(progressGauge);
             // A tick's batch yields to the game being played; one started by
             // hand has the user waiting for it.
             const vistrel::BackgroundPriority background(automaticTick_);
-            result = vistrel::ConvertSelected(FileListBox1->files(), Memo3->path(), progress, status, dateLocale(),
-                                              vistrel::systemTimeSource(), exportedCount_);
+            result = vistrel::ConvertSelected(screenshotList->files(), outputFolderDisplay->path(), progress, status,
+                                              dateLocale(), vistrel::systemTimeSource(), exportedCount_);
             // Wraps as the status text's count does.
             exportedCount_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(exportedCount_)
                                                        + static_cast<std::uint32_t>(result.written.size()));
@@ -557,7 +560,7 @@ bool MainWindow::exportSelected()
         tickSummary_ = shownText(vistrel::exportSummary(result, toReport));
         // Only what the export wrote goes, each screenshot only as the
         // version exported; after a stopped batch nothing.
-        if (!result.stopped() && CheckBox2->isChecked()) {
+        if (!result.stopped() && deleteAfterExportBox->isChecked()) {
             try {
                 const vistrel::BackgroundPriority background(automaticTick_);
                 deleteSelected(&result);
@@ -570,7 +573,7 @@ bool MainWindow::exportSelected()
             } catch (...) {
                 // The list is read again after deleting; the Half-Life
                 // directory going away is no fault of the output folder.
-                const std::string& directory = FileListBox1->files().directory();
+                const std::string& directory = screenshotList->files().directory();
                 if (directory.empty() || canList(directory))
                     throw;
                 listLost = true;
@@ -585,18 +588,18 @@ bool MainWindow::exportSelected()
         tickSummary_ = QStringLiteral("export failed: ") + failure;
     }
     if (listLost)
-        reportHalfLifeDirectory(FileListBox1->files().directory());
+        reportHalfLifeDirectory(screenshotList->files().directory());
     else if (!failure.isEmpty())
         vistrel::ui::showErrorBox(QStringLiteral("The Screenshot(s) could not be exported! ") + failure);
     else if (message)
         showExportMessage(*message);
-    BitBtn3->setEnabled(true);
-    BitBtn4->setEnabled(true);
+    exportSelectedButton->setEnabled(true);
+    exportAllButton->setEnabled(true);
     unselectAll();
     return !listLost;
 }
 
-void MainWindow::BitBtn4Click()
+void MainWindow::onExportAll()
 {
     guarded([&] { exportAll(); });
 }
@@ -606,9 +609,9 @@ void MainWindow::automaticExportTick()
     automaticTick_ = true;
     tickSummary_.clear();
     const auto done = qScopeGuard([&] { automaticTick_ = false; });
-    if (!abfTrayIcon1->isAway()) {
+    if (!tray->isAway()) {
         // As a press would, also while the button is disabled.
-        BitBtn4Click();
+        onExportAll();
         return;
     }
     // Behind hidden windows the player is playing: no box may open over the
@@ -618,12 +621,12 @@ void MainWindow::automaticExportTick()
     vistrel::ui::HeldMessages held;
     {
         const vistrel::ui::HoldMessages holding(held);
-        BitBtn4Click();
+        onExportAll();
     }
     const QString line = !tickSummary_.isEmpty() ? tickSummary_
                          : held.boxes().empty()  ? QStringLiteral("nothing to export")
                                                  : held.boxes().front().title;
-    abfTrayIcon1->showLastExport(QTime::currentTime().toString(QStringLiteral("HH:mm")) + QStringLiteral(": ") + line);
+    tray->showLastExport(QTime::currentTime().toString(QStringLiteral("HH:mm")) + QStringLiteral(": ") + line);
     if (held.boxes().empty())
         return;
     heldReports_.insert(heldReports_.end(), held.boxes().begin(), held.boxes().end());
@@ -661,9 +664,9 @@ void MainWindow::showHeldReports()
 
 void MainWindow::exportAll()
 {
-    vistrel::FileList& list = FileListBox1->files();
+    vistrel::FileList& list = screenshotList->files();
     try {
-        BitBtn4->setEnabled(false);
+        exportAllButton->setEnabled(false);
         // A Half-Life directory that cannot be read gives an empty list,
         // which would export nothing without a word.
         // A failure here is the unreadable folder itself, which the check
@@ -672,7 +675,7 @@ void MainWindow::exportAll()
             retryHalfLifeDirectory();
         } catch (const std::exception&) {
         }
-        const std::string directory = list.hasDirectory() ? list.directory() : Memo1->path();
+        const std::string directory = list.hasDirectory() ? list.directory() : halfLifeFolderDisplay->path();
         if (!directory.empty() && !canList(directory)) {
             // Nothing of it stays listed, to be exported or deleted later.
             if (list.hasDirectory()) {
@@ -683,7 +686,7 @@ void MainWindow::exportAll()
                 }
             }
             reportHalfLifeDirectory(directory);
-            BitBtn4->setEnabled(true);
+            exportAllButton->setEnabled(true);
             return;
         }
         halfLifeDirectoryReported_ = false;
@@ -693,7 +696,7 @@ void MainWindow::exportAll()
             list.reread();
         selectAll();
         // The marks are gone by now: this only reads the list again.
-        if (exportSelected() && CheckBox2->isChecked())
+        if (exportSelected() && deleteAfterExportBox->isChecked())
             vistrel::DeleteSelectedFiles(list);
     } catch (...) {
         if (list.hasDirectory() && !canList(list.directory()))
@@ -704,10 +707,10 @@ void MainWindow::exportAll()
                 QStringLiteral("The files could not be exported! May be the Output-folder does not exist any more!"));
         }
     }
-    BitBtn4->setEnabled(true);
+    exportAllButton->setEnabled(true);
 }
 
-void MainWindow::BitBtn7Click()
+void MainWindow::onDeleteSelected()
 {
     guarded([&] { deleteSelected(); });
 }
@@ -716,13 +719,13 @@ void MainWindow::deleteSelected(const vistrel::ExportResult* exported)
 {
     try {
         if (exported != nullptr) {
-            vistrel::DeleteExportedScreenshots(FileListBox1->files(), *exported);
+            vistrel::DeleteExportedScreenshots(screenshotList->files(), *exported);
         } else {
             // One click away from Export all, and also for screenshots never
             // exported: into the desktop's trash, where every file manager
             // can give them back.
             const std::vector<std::string> kept =
-                vistrel::DeleteSelectedFiles(FileListBox1->files(), [](const std::string& path) {
+                vistrel::DeleteSelectedFiles(screenshotList->files(), [](const std::string& path) {
                     return vistrel::ui::moveToTrash(QFile::decodeName(QByteArray::fromStdString(path)));
                 });
             if (!kept.empty())
@@ -730,15 +733,15 @@ void MainWindow::deleteSelected(const vistrel::ExportResult* exported)
         }
     } catch (...) {
         // Reading the list again failed: the preview is cleared, the rest not.
-        Image1->hide();
-        Label1->show();
+        preview->hide();
+        noPictureText->show();
         throw;
     }
-    Image1->hide();
-    Label1->show();
+    preview->hide();
+    noPictureText->show();
     clearPreviewTexts();
-    BitBtn3->setEnabled(false);
-    BitBtn7->setEnabled(false);
+    exportSelectedButton->setEnabled(false);
+    deleteSelectedButton->setEnabled(false);
 }
 
 void MainWindow::deleteForGoodIfAgreed(const std::vector<std::string>& paths)
@@ -757,74 +760,74 @@ void MainWindow::deleteForGoodIfAgreed(const std::vector<std::string>& paths)
     if (answer != vistrel::ui::MessageAnswer::Yes)
         return;
     vistrel::DeleteFiles(paths);
-    FileListBox1->files().reread();
+    screenshotList->files().reread();
 }
 
-void MainWindow::BitBtn1Click()
+void MainWindow::onAutomaticExport()
 {
-    guarded([&] { abfTrayIcon1->showAutomaticExportDialog(); });
+    guarded([&] { tray->showAutomaticExportDialog(); });
 }
 
-void MainWindow::BitBtn2Click()
+void MainWindow::onExit()
 {
     guarded([&] {
-        Memo2.save(programServices().settingsFile());
+        settings.save(programServices().settingsFile());
         closeForm();
         Form2->closeForm();
         Form8->closeForm();
     });
 }
 
-void MainWindow::BitBtn5Click()
+void MainWindow::onAbout()
 {
     guarded([&] { Form6->showModal(); });
 }
 
-void MainWindow::BitBtn6Click()
+void MainWindow::onHelp()
 {
     guarded([&] { Form9->showModal(); });
 }
 
-void MainWindow::BitBtn10Click()
+void MainWindow::onLookUpOutputFolder()
 {
     guarded([&] { Form4->showModal(); });
 }
 
-void MainWindow::File1Click()
+void MainWindow::onExitMenu()
 {
-    guarded([&] { BitBtn2Click(); });
+    guarded([&] { onExit(); });
 }
 
-void MainWindow::AutomaticExport1Click()
+void MainWindow::onAutomaticExportMenu()
 {
-    guarded([&] { BitBtn1Click(); });
+    guarded([&] { onAutomaticExport(); });
 }
 
-void MainWindow::ChancheHalfLifeDirectory1Click()
+void MainWindow::onChangeHalfLifeFolder()
 {
     guarded([&] { Form2->showForm(); });
 }
 
-void MainWindow::RefreshScreenshotlist1Click()
+void MainWindow::onRefreshMenu()
 {
-    guarded([&] { Button3Click(); });
+    guarded([&] { onRefresh(); });
 }
 
-void MainWindow::Help1Click()
+void MainWindow::onHelpMenu()
 {
-    guarded([&] { BitBtn6Click(); });
+    guarded([&] { onHelp(); });
 }
 
-void MainWindow::About1Click()
+void MainWindow::onAboutMenu()
 {
-    guarded([&] { BitBtn5Click(); });
+    guarded([&] { onAbout(); });
 }
 
 void MainWindow::FormCloseQuery(bool& canClose)
 {
     // A failed save throws: the window stays open and the error is shown by
     // whoever asked for the close.
-    Memo2.save(programServices().settingsFile());
+    settings.save(programServices().settingsFile());
     canClose = true;
 }
 
@@ -837,30 +840,30 @@ void MainWindow::FormClose()
 
 // Automatic export: the tray and the lock on the delete box.
 
-void MainWindow::BitBtn8Click()
+void MainWindow::onStopAutomaticExport()
 {
     guarded([&] { automaticExport->stop(); });
 }
 
-void MainWindow::BitBtn9Click()
+void MainWindow::onGoToTaskbar()
 {
     guarded([&] { goToTray(); });
 }
 
 void MainWindow::goToTray()
 {
-    if (abfTrayIcon1->putAway())
+    if (tray->putAway())
         hideForm();
     else
         showMinimized();
     Form2->hideForm();
     Form3->hideForm();
     Form4->hideForm();
-    abfTrayIcon1->hideAutomaticExportDialog();
+    tray->hideAutomaticExportDialog();
     Form8->hideForm();
 }
 
-void MainWindow::abfTrayIcon1DblClick()
+void MainWindow::onTrayRestore()
 {
     guarded([&] {
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -871,9 +874,9 @@ void MainWindow::abfTrayIcon1DblClick()
         // Stop only while there is something to stop: the next Esc then
         // opens the automatic export dialog instead of pressing a dead
         // button.
-        BitBtn8->setEnabled(abfTrayIcon1->automaticExportActive());
-        BitBtn9->setEnabled(true);
-        abfTrayIcon1->broughtBack();
+        stopAutomaticExportButton->setEnabled(tray->automaticExportActive());
+        goToTaskbarButton->setEnabled(true);
+        tray->broughtBack();
         Form8->hideForm();
         // After the activation step, once the window is on the screen.
         if (!heldReports_.empty())
@@ -881,10 +884,10 @@ void MainWindow::abfTrayIcon1DblClick()
     });
 }
 
-void MainWindow::CheckBox2Click()
+void MainWindow::onDeleteAfterExportToggled()
 {
     guarded([&] {
-        if (abfTrayIcon1->automaticExportActive())
-            CheckBox2->setChecked(true);
+        if (tray->automaticExportActive())
+            deleteAfterExportBox->setChecked(true);
     });
 }

@@ -4,12 +4,8 @@
 // their OK decides comes in through the commands below, as wired where the
 // windows are created.
 //
-// The controls come from the form description (MainWindow.ui): the displays
-// Memo1 (Half-Life directory) and Memo3 (output directory), the screenshot
-// list FileListBox1, the preview Image1 with Label1, Label3, Label4 and
-// Label18, the check box CheckBox2, the gauge Gauge1, the status bar
-// StatusBar1 and the buttons BitBtn1..BitBtn10, Button2, Button3, Button6 and
-// Button7.
+// The controls come from the form description (MainWindow.ui); the list
+// below the class head gives each its role name.
 #pragma once
 
 #include "core/ExportReportMemory.h"
@@ -25,21 +21,75 @@
 #include <string>
 #include <vector>
 
-class MainWindow : public vistrel::ui::Form, public Ui::TForm1 {
+class MainWindow : public vistrel::ui::Form {
     Q_OBJECT
+
+    // The controls as the form description lays them out. Each keeps its
+    // designer name as its object name; the names below say what it is for.
+    Ui::TForm1 ui_;
+
 public:
+    QMenuBar*& menuBar = ui_.MainMenu1;
+    QWidget*& clientArea = ui_.ClientArea;
+    vistrel::ui::Bevel*& previewFrame = ui_.Bevel8;
+    QLabel*& halfLifeCaption = ui_.Label2;
+    QLabel*& outputCaption = ui_.Label5;
+    QLabel*& progressCaption = ui_.Label6;
+    QLabel*& exportCaption = ui_.Label7;
+    QLabel*& optionsCaption = ui_.Label8;
+    QLabel*& previewCaption = ui_.Label9;
+    QLabel*& screenshotsCaption = ui_.Label10;
+    QLabel*& outputHint = ui_.Label11;
+    QLabel*& formatHint = ui_.Label12;
+    QLabel*& deleteHint = ui_.Label13;
+    QLabel*& mapCaption = ui_.Label14;
+    QLabel*& sizeCaption = ui_.Label15;
+    QLabel*& ageCaption = ui_.Label16;
+    vistrel::ui::ImageBox*& preview = ui_.Image1;
+    QLabel*& noPictureText = ui_.Label1;
+    QLabel*& mapValue = ui_.Label3;
+    QLabel*& sizeValue = ui_.Label4;
+    QLabel*& ageValue = ui_.Label18;
+    vistrel::ui::PathDisplay*& halfLifeFolderDisplay = ui_.Memo1;
+    vistrel::ui::PathDisplay*& outputFolderDisplay = ui_.Memo3;
+    vistrel::ui::FileListBox*& screenshotList = ui_.FileListBox1;
+    QPushButton*& automaticExportButton = ui_.BitBtn1;
+    QPushButton*& exitButton = ui_.BitBtn2;
+    QPushButton*& exportSelectedButton = ui_.BitBtn3;
+    QPushButton*& exportAllButton = ui_.BitBtn4;
+    QPushButton*& aboutButton = ui_.BitBtn5;
+    QPushButton*& helpButton = ui_.BitBtn6;
+    QPushButton*& deleteSelectedButton = ui_.BitBtn7;
+    QPushButton*& stopAutomaticExportButton = ui_.BitBtn8;
+    QPushButton*& goToTaskbarButton = ui_.BitBtn9;
+    QPushButton*& lookUpOutputFolderButton = ui_.BitBtn10;
+    QPushButton*& fullViewButton = ui_.Button2;
+    QPushButton*& refreshButton = ui_.Button3;
+    QPushButton*& selectAllButton = ui_.Button6;
+    QPushButton*& unselectAllButton = ui_.Button7;
+    QCheckBox*& deleteAfterExportBox = ui_.CheckBox2;
+    vistrel::ui::Gauge*& progressGauge = ui_.Gauge1;
+    vistrel::ui::StatusBar*& statusBar = ui_.StatusBar1;
+    QAction*& exitAction = ui_.File1;
+    QAction*& halfLifeFolderAction = ui_.ChancheHalfLifeDirectory1;
+    QAction*& automaticExportAction = ui_.Automaticexport1;
+    QAction*& fullViewAction = ui_.FullViewselectedScreenshot1;
+    QAction*& refreshAction = ui_.RefreshScreenshotlist1;
+    QAction*& helpAction = ui_.Help1;
+    QAction*& aboutAction = ui_.About1;
+
     MainWindow();
 
     // Line 0 the output directory, line 1 the Half-Life directory.
-    vistrel::SettingsText Memo2;
-    vistrel::ui::OneInstance abfOneInstance1;
+    vistrel::SettingsText settings;
+    vistrel::ui::OneInstance oneInstance;
     // The tray icon, and the way into the tray and back.
-    MainWindowTray* abfTrayIcon1 = nullptr;
+    MainWindowTray* tray = nullptr;
     // The timed export: its clock, its interval and whether it runs.
     AutomaticExport* automaticExport = nullptr;
 
 
-    // Shows a Half-Life directory in Memo1 and points the screenshot list at
+    // Shows a Half-Life directory in halfLifeFolderDisplay and points the screenshot list at
     // it. The list holds that directory's screenshots or none: when the
     // directory is not set or cannot be listed, the list is emptied and has
     // no directory, and the failure is thrown on.
@@ -86,33 +136,33 @@ public:
 public slots:
     void FormActivate() override;
 
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn3Click();
-    void BitBtn4Click();
-    void BitBtn5Click();
-    void BitBtn6Click();
-    void BitBtn7Click();
-    void BitBtn8Click();
-    void BitBtn9Click();
-    void BitBtn10Click();
-    void Button2Click();
-    void Button3Click();
-    void Button6Click();
-    void Button7Click();
-    void FileListBox1Click();
-    void FileListBox1DblClick();
-    void CheckBox2Click();
+    void onAutomaticExport();
+    void onExit();
+    void onExportSelected();
+    void onExportAll();
+    void onAbout();
+    void onHelp();
+    void onDeleteSelected();
+    void onStopAutomaticExport();
+    void onGoToTaskbar();
+    void onLookUpOutputFolder();
+    void onFullView();
+    void onRefresh();
+    void onSelectAll();
+    void onUnselectAll();
+    void onScreenshotClicked();
+    void onScreenshotDoubleClicked();
+    void onDeleteAfterExportToggled();
     // Enables the commands the list and the preview allow.
     void refreshCommands();
 
-    void File1Click();
-    void AutomaticExport1Click();
-    void ChancheHalfLifeDirectory1Click();
-    void RefreshScreenshotlist1Click();
-    void Help1Click();
-    void About1Click();
-    void abfTrayIcon1DblClick();
+    void onExitMenu();
+    void onAutomaticExportMenu();
+    void onChangeHalfLifeFolder();
+    void onRefreshMenu();
+    void onHelpMenu();
+    void onAboutMenu();
+    void onTrayRestore();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -28,26 +28,26 @@ NewFolderDialog::NewFolderDialog()
 {
     // The form description holds the client area of a 273 x 146 window with
     // a small caption and sizing frame.
-    setupUi(this);
+    ui_.setupUi(this);
     setBorder(Border::SizeToolWin, SystemMenu);
     move(423, 315);
-    Label1->adjustSize();
-    Label2->adjustSize();
-    setCancelButton(BitBtn2);
+    promptText->adjustSize();
+    placeText->adjustSize();
+    setCancelButton(backButton);
 
-    connect(Edit1, &QLineEdit::textChanged, this, &NewFolderDialog::requestRefresh);
+    connect(nameField, &QLineEdit::textChanged, this, &NewFolderDialog::requestRefresh);
     setRefresh([this] { refreshCommands(); });
 }
 
 void NewFolderDialog::FormActivate()
 {
-    Edit1->clear();
+    nameField->clear();
     // Whatever had the focus when the dialog was left ("Back" does), typing
     // goes into the name, and Enter means "OK" again: Qt leaves a button
     // that was clicked as Enter's button when its window is hidden.
-    Edit1->setFocus();
-    BitBtn2->setDefault(false);
-    BitBtn1->setDefault(true);
+    nameField->setFocus();
+    backButton->setDefault(false);
+    okButton->setDefault(true);
 }
 
 void NewFolderDialog::placeBeside(const QWidget* field)
@@ -74,10 +74,10 @@ void NewFolderDialog::placeBeside(const QWidget* field)
 
 void NewFolderDialog::refreshCommands()
 {
-    vistrel::ui::guarded([&] { BitBtn1->setEnabled(!Edit1->text().isEmpty()); });
+    vistrel::ui::guarded([&] { okButton->setEnabled(!nameField->text().isEmpty()); });
 }
 
-void NewFolderDialog::BitBtn1Click()
+void NewFolderDialog::onOk()
 {
     vistrel::ui::guarded([&] {
         // The dialog closes in every case, also after a failure below.
@@ -91,15 +91,15 @@ void NewFolderDialog::BitBtn1Click()
 
         // Windows drive roots; never a Linux path, kept so that the
         // field's rules stay the same on every system.
-        std::string field = Form4->Edit1->path();
+        std::string field = Form4->folderField->path();
         if (field == "C:\\")
             field = "C:";
         if (field == "D:\\")
             field = "D:";
-        Form4->Edit1->setPath(field);
+        Form4->folderField->setPath(field);
 
         const vistrel::FolderCreation made
-            = vistrel::createFolder(field, QFile::encodeName(Edit1->text()).toStdString());
+            = vistrel::createFolder(field, QFile::encodeName(nameField->text()).toStdString());
         // A name that would reach outside the shown folder selects nothing
         // either: the output directory dialog keeps what it showed.
         if (made.refused) {
@@ -107,14 +107,14 @@ void NewFolderDialog::BitBtn1Click()
             return;
         }
         if (made.isDirectory)
-            Form4->DirectoryListBox1->setDirectory(made.path);
+            Form4->folderTree->setDirectory(made.path);
         else
             showFolderError(made.failure);
-        Form4->Edit1->setPath(made.path);
+        Form4->folderField->setPath(made.path);
     });
 }
 
-void NewFolderDialog::BitBtn2Click()
+void NewFolderDialog::onBack()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }

@@ -6,9 +6,20 @@
 #include "ui_NewFolderDialog.h"
 
 
-class NewFolderDialog : public vistrel::ui::Form, public Ui::TForm7 {
+class NewFolderDialog : public vistrel::ui::Form {
     Q_OBJECT
+
+    // The controls as the form description lays them out. Each keeps its
+    // designer name as its object name; the names below say what it is for.
+    Ui::TForm7 ui_;
+
 public:
+    QLabel*& placeText = ui_.Label2;
+    QLabel*& promptText = ui_.Label1;
+    QLineEdit*& nameField = ui_.Edit1;
+    QPushButton*& okButton = ui_.BitBtn1;
+    QPushButton*& backButton = ui_.BitBtn2;
+
     NewFolderDialog();
 
     // Keeps "OK" in step with the name field, every 10 ms from creation to
@@ -21,8 +32,8 @@ public:
 
 public slots:
     void refreshCommands();
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void onOk();
+    void onBack();
 };
 
 extern NewFolderDialog* Form7;

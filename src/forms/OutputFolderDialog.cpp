@@ -10,56 +10,56 @@ OutputFolderDialog::OutputFolderDialog()
 {
     // The form description holds the client area of a 379 x 187 window with
     // a small caption and sizing frame.
-    setupUi(this);
+    ui_.setupUi(this);
     setBorder(Border::SizeToolWin, SystemMenu);
     setPosition(Position::ScreenCenter);
-    Label1->adjustSize();
-    Label2->adjustSize();
-    setButtonModalResult(BitBtn1, vistrel::ui::mrOk);
-    setButtonModalResult(BitBtn2, vistrel::ui::mrCancel);
-    setCancelButton(BitBtn2);
+    promptText->adjustSize();
+    promptTextEnd->adjustSize();
+    setButtonModalResult(okButton, vistrel::ui::mrOk);
+    setButtonModalResult(backButton, vistrel::ui::mrCancel);
+    setCancelButton(backButton);
 }
 
 void OutputFolderDialog::FormActivate()
 {
-    const std::string drive = DriveComboBox1->drive();
-    if (DriveComboBox1->driveOf(DirectoryListBox1->directory()) != drive)
-        DirectoryListBox1->setDirectory(drive);
-    Edit1->setPath(DirectoryListBox1->directory());
+    const std::string drive = driveBox->drive();
+    if (driveBox->driveOf(folderTree->directory()) != drive)
+        folderTree->setDirectory(drive);
+    folderField->setPath(folderTree->directory());
 }
 
-void OutputFolderDialog::DirectoryListBox1Change()
+void OutputFolderDialog::onFolderChanged()
 {
     vistrel::ui::guarded([&] {
         // Browsing can cross onto another file system; the box shows where
         // the tree is, so that the next activation leaves the tree there.
-        DriveComboBox1->showDriveOf(DirectoryListBox1->directory());
-        Edit1->setPath(DirectoryListBox1->directory());
+        driveBox->showDriveOf(folderTree->directory());
+        folderField->setPath(folderTree->directory());
     });
 }
 
-void OutputFolderDialog::DriveComboBox1Change()
+void OutputFolderDialog::onDriveChanged()
 {
-    vistrel::ui::guarded([&] { DriveChange(*DirectoryListBox1, *DriveComboBox1); });
+    vistrel::ui::guarded([&] { DriveChange(*folderTree, *driveBox); });
 }
 
-void OutputFolderDialog::BitBtn1Click()
+void OutputFolderDialog::onOk()
 {
     vistrel::ui::guarded([&] {
         // A list that cannot be read again ends here: the output directory
         // stays as it was (the button still ends a modal run).
         if (folderChosen)
-            folderChosen(Edit1->path());
+            folderChosen(folderField->path());
         closeForm();
     });
 }
 
-void OutputFolderDialog::BitBtn2Click()
+void OutputFolderDialog::onBack()
 {
     vistrel::ui::guarded([&] { closeForm(); });
 }
 
-void OutputFolderDialog::BitBtn3Click()
+void OutputFolderDialog::onCreateFolder()
 {
     vistrel::ui::guarded([&] {
         // Qt blocks every window but a modal dialog's own children, so the
@@ -72,7 +72,7 @@ void OutputFolderDialog::BitBtn3Click()
             Form7->move(position);
         }
         // The new folder goes into the folder this field shows.
-        Form7->placeBeside(Edit1);
+        Form7->placeBeside(folderField);
         Form7->showForm();
     });
 }

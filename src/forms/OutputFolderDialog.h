@@ -8,9 +8,23 @@
 #include <functional>
 #include <string>
 
-class OutputFolderDialog : public vistrel::ui::Form, public Ui::TForm4 {
+class OutputFolderDialog : public vistrel::ui::Form {
     Q_OBJECT
+
+    // The controls as the form description lays them out. Each keeps its
+    // designer name as its object name; the names below say what it is for.
+    Ui::TForm4 ui_;
+
 public:
+    vistrel::ui::PathField*& folderField = ui_.Edit1;
+    vistrel::ui::DirectoryTree*& folderTree = ui_.DirectoryListBox1;
+    vistrel::ui::DriveBox*& driveBox = ui_.DriveComboBox1;
+    QPushButton*& createFolderButton = ui_.BitBtn3;
+    QLabel*& promptText = ui_.Label1;
+    QLabel*& promptTextEnd = ui_.Label2;
+    QPushButton*& okButton = ui_.BitBtn1;
+    QPushButton*& backButton = ui_.BitBtn2;
+
     OutputFolderDialog();
 
     void FormActivate() override;
@@ -20,11 +34,11 @@ public:
     std::function<void(const std::string& path)> folderChosen;
 
 public slots:
-    void DirectoryListBox1Change();
-    void DriveComboBox1Change();
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn3Click();
+    void onFolderChanged();
+    void onDriveChanged();
+    void onOk();
+    void onBack();
+    void onCreateFolder();
 };
 
 extern OutputFolderDialog* Form4;

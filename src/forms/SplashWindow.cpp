@@ -10,33 +10,33 @@
 SplashWindow* Form8 = nullptr;
 
 SplashWindow::SplashWindow()
-    : Timer1(new QTimer(this))
+    : handOverTimer(new QTimer(this))
 {
-    setupUi(this);
+    ui_.setupUi(this);
     setBorder(Border::None);
     setPosition(Position::ScreenCenter);
     vistrel::ui::guarded([&] {
-        Image1->setPixmap(QPixmap::fromImage(vistrel::ui::loadJpeg(QStringLiteral(":/vistrel/splash.jpg"))));
+        picture->setPixmap(QPixmap::fromImage(vistrel::ui::loadJpeg(QStringLiteral(":/vistrel/splash.jpg"))));
     });
 
-    Timer1->setInterval(3000);
-    connect(Timer1, &QTimer::timeout, this, &SplashWindow::Timer1Timer);
-    Timer1->start();
+    handOverTimer->setInterval(3000);
+    connect(handOverTimer, &QTimer::timeout, this, &SplashWindow::handOver);
+    handOverTimer->start();
 }
 
-void SplashWindow::Timer1Timer()
+void SplashWindow::handOver()
 {
     vistrel::ui::guarded([&] {
         const auto* app = vistrel::ui::Application::instance();
         if (app != nullptr && app->terminated()) {
-            Timer1->stop();
+            handOverTimer->stop();
             return;
         }
         // A message box during start-up can hold the event loop back past the
         // interval; the splash hands over only once it has been on screen.
         if (!isVisible())
             return;
-        Timer1->stop();
+        handOverTimer->stop();
         // The main window's activation step runs to its end in here, dialogs
         // included, while the splash is still on screen.
         Form1->showForm();

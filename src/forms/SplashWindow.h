@@ -8,15 +8,22 @@
 
 #include <QTimer>
 
-class SplashWindow : public vistrel::ui::Form, public Ui::TForm8 {
+class SplashWindow : public vistrel::ui::Form {
     Q_OBJECT
+
+    // The controls as the form description lays them out. Each keeps its
+    // designer name as its object name; the names below say what it is for.
+    Ui::TForm8 ui_;
+
 public:
+    QLabel*& picture = ui_.Image1;
+
     SplashWindow();
 
-    QTimer* Timer1;
+    QTimer* handOverTimer;
 
 public slots:
-    void Timer1Timer();
+    void handOver();
 };
 
 extern SplashWindow* Form8;

@@ -187,15 +187,15 @@ private slots:
 
         app_ = std::make_unique<Application>();
         createAllForms(*app_);
-        Form8->Timer1->stop();
-        Form1->Memo2.setLine(0, QFile::encodeName(out_).toStdString());
-        Form1->Memo2.setLine(1, QFile::encodeName(hl_).toStdString());
+        Form8->handOverTimer->stop();
+        Form1->settings.setLine(0, QFile::encodeName(out_).toStdString());
+        Form1->settings.setLine(1, QFile::encodeName(hl_).toStdString());
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         // A first window has no window of ours before it to come from.
-        if (Form1->Memo1->text().isEmpty())
+        if (Form1->halfLifeFolderDisplay->text().isEmpty())
             Form1->FormActivate();
-        QCOMPARE(Form1->FileListBox1->files().count(), 3);
+        QCOMPARE(Form1->screenshotList->files().count(), 3);
     }
     void cleanup()
     {
@@ -206,7 +206,7 @@ private slots:
 
     void screenshotListIsAListOfItsEntries()
     {
-        FileListBox* list = Form1->FileListBox1;
+        FileListBox* list = Form1->screenshotList;
         QAccessibleInterface* iface = accessible(list);
         QCOMPARE(iface->role(), QAccessible::List);
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Screenshots"));
@@ -234,7 +234,7 @@ private slots:
         QVERIFY(state.focused && state.selected);
         QVERIFY(!iface->child(0)->state().focused);
         QCOMPARE(iface->focusChild(), iface->child(1));
-        QCOMPARE(Form1->Label3->accessibleName(), QStringLiteral("Map: b_shot"));
+        QCOMPARE(Form1->mapValue->accessibleName(), QStringLiteral("Map: b_shot"));
 
         heard().clear();
         QTest::keyClick(list, Qt::Key_Up);
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(list->files().isMarked(0));
         QVERIFY(list->files().isMarked(2));
         QVERIFY(iface->child(0)->state().selected);
-        QCOMPARE(Form1->Label3->accessibleName(), QStringLiteral("Map: a_shot"));
+        QCOMPARE(Form1->mapValue->accessibleName(), QStringLiteral("Map: a_shot"));
         act(iface->child(0), QAccessibleActionInterface::toggleAction());
         QVERIFY(!list->files().isMarked(0));
     }
@@ -266,9 +266,9 @@ private slots:
     {
         // Not only after Tab: the list also gets the focus back with its
         // window (from the tray, from another program).
-        FileListBox* list = Form1->FileListBox1;
-        Form1->CheckBox2->setFocus(Qt::ActiveWindowFocusReason);
-        QTRY_VERIFY(Form1->CheckBox2->hasFocus());
+        FileListBox* list = Form1->screenshotList;
+        Form1->deleteAfterExportBox->setFocus(Qt::ActiveWindowFocusReason);
+        QTRY_VERIFY(Form1->deleteAfterExportBox->hasFocus());
         const QImage without = list->grab().toImage();
         list->setFocus(Qt::ActiveWindowFocusReason);
         QTRY_VERIFY(list->hasFocus());
@@ -285,19 +285,20 @@ private slots:
             QString name;
             QString value;
         };
-        const QString caption = Form1->BitBtn3->text();
+        const QString caption = Form1->exportSelectedButton->text();
         QVERIFY(caption.endsWith(QLatin1Char(' ')));
         const std::vector<Case> cases{
-            {Form1->Memo1, QAccessible::EditableText, QStringLiteral("Half-Life Directory"), hl_},
-            {Form1->Memo3, QAccessible::EditableText,
+            {Form1->halfLifeFolderDisplay, QAccessible::EditableText, QStringLiteral("Half-Life Directory"), hl_},
+            {Form1->outputFolderDisplay, QAccessible::EditableText,
              QStringLiteral("The directory, in which the screenshots will be exported."), out_},
-            {Form1->Gauge1, QAccessible::ProgressBar, QStringLiteral("Output-Progress"), QStringLiteral("0%")},
-            {Form1->Image1, QAccessible::Graphic, QStringLiteral("Preview"), QString()},
-            {Form1->StatusBar1, QAccessible::StatusBar, QString(), QString()},
-            {Form1->BitBtn3, QAccessible::Button, QStringLiteral("Export the selected screenshots"), QString()},
-            {Form1->BitBtn4, QAccessible::Button, QStringLiteral("Export all screenshots"), QString()},
-            {Form1->BitBtn1, QAccessible::Button, QStringLiteral("Automatic export"), QString()},
-            {Form1->BitBtn8, QAccessible::Button, QStringLiteral("Stop automatic export"), QString()},
+            {Form1->progressGauge, QAccessible::ProgressBar, QStringLiteral("Output-Progress"), QStringLiteral("0%")},
+            {Form1->preview, QAccessible::Graphic, QStringLiteral("Preview"), QString()},
+            {Form1->statusBar, QAccessible::StatusBar, QString(), QString()},
+            {Form1->exportSelectedButton, QAccessible::Button, QStringLiteral("Export the selected screenshots"),
+             QString()},
+            {Form1->exportAllButton, QAccessible::Button, QStringLiteral("Export all screenshots"), QString()},
+            {Form1->automaticExportButton, QAccessible::Button, QStringLiteral("Automatic export"), QString()},
+            {Form1->stopAutomaticExportButton, QAccessible::Button, QStringLiteral("Stop automatic export"), QString()},
         };
         for (const Case& c : cases) {
             QAccessibleInterface* iface = accessible(c.widget);
@@ -307,10 +308,10 @@ private slots:
             QCOMPARE(iface->text(QAccessible::Value), c.value);
         }
         // The caption keeps its blank.
-        QCOMPARE(Form1->BitBtn3->text(), caption);
+        QCOMPARE(Form1->exportSelectedButton->text(), caption);
         QCOMPARE(paddedNames(Form1), QStringList());
 
-        QAccessibleInterface* bar = accessible(Form1->StatusBar1);
+        QAccessibleInterface* bar = accessible(Form1->statusBar);
         QCOMPARE(bar->childCount(), 4);
         QCOMPARE(bar->child(0)->text(QAccessible::Name), QStringLiteral("Vistrel 1.0 (First Release)"));
         QCOMPARE(bar->child(2)->text(QAccessible::Name), QStringLiteral("0 Screenshots have been exported"));
@@ -323,39 +324,39 @@ private slots:
     void exportMovesTheGaugeAndTheCount()
     {
         heard().clear();
-        Form1->BitBtn4Click();
+        Form1->onExportAll();
         QCOMPARE(QDir(out_).entryList(QDir::Files).size(), 3);
 
-        QAccessibleInterface* gauge = accessible(Form1->Gauge1);
+        QAccessibleInterface* gauge = accessible(Form1->progressGauge);
         QAccessibleValueInterface* value = gauge->valueInterface();
         QVERIFY(value != nullptr);
         QCOMPARE(value->minimumValue().toInt(), 0);
         QCOMPARE(value->maximumValue().toInt(), 100);
         QList<int> values;
         for (const Heard& h : heard()) {
-            if (h.type == QAccessible::ValueChanged && h.object == Form1->Gauge1)
+            if (h.type == QAccessible::ValueChanged && h.object == Form1->progressGauge)
                 values << h.value.toInt();
         }
         // The export empties the gauge when it is done.
         QCOMPARE(values, (QList<int>{33, 66, 100, 0}));
         QCOMPARE(value->currentValue().toInt(), 0);
 
-        QVERIFY(wasHeard(QAccessible::NameChanged, Form1->StatusBar1, 2));
-        QCOMPARE(accessible(Form1->StatusBar1)->child(2)->text(QAccessible::Name),
+        QVERIFY(wasHeard(QAccessible::NameChanged, Form1->statusBar, 2));
+        QCOMPARE(accessible(Form1->statusBar)->child(2)->text(QAccessible::Name),
                  QStringLiteral("3 Screenshots have been exported"));
     }
 
     void fullViewIsLeftWithEsc()
     {
-        Form1->FileListBox1->clickEntry(0, false);
-        Form1->Button2Click();
+        Form1->screenshotList->clickEntry(0, false);
+        Form1->onFullView();
         QVERIFY(QTest::qWaitForWindowActive(Form3));
         QCOMPARE(accessible(Form3)->text(QAccessible::Name), QStringLiteral("Full view"));
         QCOMPARE(Form3->windowTitle(), Form1->windowTitle());
         pressEsc(Form3);
         QVERIFY(!Form3->isVisible());
         // As after a click on the picture: the preview is back.
-        QVERIFY(Form1->Image1->isVisible());
+        QVERIFY(Form1->preview->isVisible());
     }
 
     void escPressesTheAbortButtonOfEveryDialog_data()
@@ -389,15 +390,15 @@ private slots:
         QVERIFY(pressed);
         QVERIFY(!form->isVisible());
         QVERIFY(!Form1->automaticExport->clock().isActive());
-        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form1->Memo2.line(0))), out_);
-        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form1->Memo2.line(1))), hl_);
+        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form1->settings.line(0))), out_);
+        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form1->settings.line(1))), hl_);
     }
 
     void folderCreationClosesWithEsc()
     {
         Form7->showForm();
         QVERIFY(Form7->isVisible());
-        QTest::keyClicks(Form7->Edit1, QStringLiteral("new"));
+        QTest::keyClicks(Form7->nameField, QStringLiteral("new"));
         pressEsc(Form7);
         QVERIFY(!Form7->isVisible());
         QVERIFY(!QDir(out_ + QStringLiteral("/new")).exists());
@@ -406,7 +407,7 @@ private slots:
     void intervalIsASpinButton()
     {
         runModal(Form5, [&] {
-            QAccessibleInterface* spin = accessible(Form5->IntEdit1);
+            QAccessibleInterface* spin = accessible(Form5->minutesField);
             QCOMPARE(spin->role(), QAccessible::SpinBox);
             QCOMPARE(spin->text(QAccessible::Name), QStringLiteral("Export the screenshots all"));
             QAccessibleValueInterface* value = spin->valueInterface();
@@ -416,28 +417,28 @@ private slots:
             QCOMPARE(value->maximumValue().toInt(), 60);
 
             heard().clear();
-            QTest::keyClick(Form5->IntEdit1, Qt::Key_Up);
+            QTest::keyClick(Form5->minutesField, Qt::Key_Up);
             QCOMPARE(value->currentValue().toInt(), 3);
-            QVERIFY(wasHeard(QAccessible::ValueChanged, Form5->IntEdit1));
+            QVERIFY(wasHeard(QAccessible::ValueChanged, Form5->minutesField));
             spin->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
-            QCOMPARE(Form5->UpDown1->position(), 2);
+            QCOMPARE(Form5->minutesUpDown->position(), 2);
             value->setCurrentValue(99);
-            QCOMPARE(Form5->IntEdit1->text(), QStringLiteral("60"));
+            QCOMPARE(Form5->minutesField->text(), QStringLiteral("60"));
             value->setCurrentValue(2);
 
-            QCOMPARE(accessible(Form5->UpDown1->upButton())->text(QAccessible::Name), QStringLiteral("Up"));
-            QCOMPARE(accessible(Form5->UpDown1->downButton())->text(QAccessible::Name), QStringLiteral("Down"));
+            QCOMPARE(accessible(Form5->minutesUpDown->upButton())->text(QAccessible::Name), QStringLiteral("Up"));
+            QCOMPARE(accessible(Form5->minutesUpDown->downButton())->text(QAccessible::Name), QStringLiteral("Down"));
 
             // The help link is reached with Tab and opens the help with Space.
-            QAccessibleInterface* link = accessible(Form5->Label14);
+            QAccessibleInterface* link = accessible(Form5->helpFileLink);
             QCOMPARE(link->role(), QAccessible::Link);
             QCOMPARE(link->text(QAccessible::Name), QStringLiteral("help-file"));
             // A busy machine hands the dialog its focus late.
-            QTRY_COMPARE(QApplication::focusWidget(), Form5->IntEdit1);
+            QTRY_COMPARE(QApplication::focusWidget(), Form5->minutesField);
             const QList<QWidget*> order = tabOrder(Form5, 5);
-            QCOMPARE(order, (QList<QWidget*>{Form5->IntEdit1, Form5->CheckBox1, Form5->BitBtn1, Form5->BitBtn2,
-                                             Form5->Label14}));
-            QCOMPARE(QApplication::focusWidget(), Form5->IntEdit1);
+            QCOMPARE(order, (QList<QWidget*>{Form5->minutesField, Form5->startWithSessionBox, Form5->activateButton,
+                                             Form5->backButton, Form5->helpFileLink}));
+            QCOMPARE(QApplication::focusWidget(), Form5->minutesField);
             pressEsc(QApplication::activeModalWidget());
         });
     }
@@ -452,31 +453,31 @@ private slots:
         write("ReadMe.txt", "English help\r\n");
         write("LiesMich.txt", "Deutsche Hilfe\r\n");
         runModal(Form9, [&] {
-            QAccessibleInterface* german = accessible(Form9->SpeedButton2);
+            QAccessibleInterface* german = accessible(Form9->germanButton);
             QCOMPARE(german->text(QAccessible::Name), QStringLiteral("German"));
             QVERIFY(german->state().checkable);
             QVERIFY(!german->state().checked);
             // The toggle of a screen reader is a press: the German text comes.
             act(german, QAccessibleActionInterface::toggleAction());
-            QVERIFY(Form9->SpeedButton2->isChecked());
+            QVERIFY(Form9->germanButton->isChecked());
             QVERIFY(german->state().checked);
-            QVERIFY(Form9->Memo1->toPlainText().contains(QStringLiteral("Deutsche Hilfe")));
-            QAccessibleInterface* english = accessible(Form9->SpeedButton1);
+            QVERIFY(Form9->helpText->toPlainText().contains(QStringLiteral("Deutsche Hilfe")));
+            QAccessibleInterface* english = accessible(Form9->englishButton);
             QCOMPARE(english->text(QAccessible::Name), QStringLiteral("English"));
             act(english, QAccessibleActionInterface::pressAction());
-            QVERIFY(Form9->Memo1->toPlainText().contains(QStringLiteral("English help")));
+            QVERIFY(Form9->helpText->toPlainText().contains(QStringLiteral("English help")));
 
             // Tab reaches the flag that is down, as with any group of which
             // one is chosen; the arrows go to the other, Space presses it.
-            Form9->Memo1->setFocus();
+            Form9->helpText->setFocus();
             const QList<QWidget*> order = tabOrder(Form9, 3);
-            QCOMPARE(order, (QList<QWidget*>{Form9->Memo1, Form9->SpeedButton1, Form9->BitBtn1}));
-            Form9->SpeedButton1->setFocus();
-            QTest::keyClick(Form9->SpeedButton1, Qt::Key_Right);
-            QCOMPARE(QApplication::focusWidget(), Form9->SpeedButton2);
-            QTest::keyClick(Form9->SpeedButton2, Qt::Key_Space);
-            QVERIFY(Form9->SpeedButton2->isChecked());
-            QVERIFY(Form9->Memo1->toPlainText().contains(QStringLiteral("Deutsche Hilfe")));
+            QCOMPARE(order, (QList<QWidget*>{Form9->helpText, Form9->englishButton, Form9->closeButton}));
+            Form9->englishButton->setFocus();
+            QTest::keyClick(Form9->englishButton, Qt::Key_Right);
+            QCOMPARE(QApplication::focusWidget(), Form9->germanButton);
+            QTest::keyClick(Form9->germanButton, Qt::Key_Space);
+            QVERIFY(Form9->germanButton->isChecked());
+            QVERIFY(Form9->helpText->toPlainText().contains(QStringLiteral("Deutsche Hilfe")));
             pressEsc(QApplication::activeModalWidget());
         });
     }
@@ -485,20 +486,22 @@ private slots:
     {
         userName_.setName(QStringLiteral("gordon"));
         runModal(Form6, [&] {
-            QCOMPARE(QApplication::focusWidget(), Form6->BitBtn1);
+            QCOMPARE(QApplication::focusWidget(), Form6->closeButton);
             QCOMPARE(paddedNames(Form6), QStringList());
-            QCOMPARE(accessible(Form6->Label4)->role(), QAccessible::Link);
-            QCOMPARE(accessible(Form6->Label4)->text(QAccessible::Name), QStringLiteral("The Vistrel Website"));
-            QCOMPARE(accessible(Form6->Label3)->text(QAccessible::Name), QStringLiteral("Vistrel"));
+            QCOMPARE(accessible(Form6->productSiteLink)->role(), QAccessible::Link);
+            QCOMPARE(accessible(Form6->productSiteLink)->text(QAccessible::Name),
+                     QStringLiteral("The Vistrel Website"));
+            QCOMPARE(accessible(Form6->creditsLink)->text(QAccessible::Name), QStringLiteral("Vistrel"));
 
             const QList<QWidget*> order = tabOrder(Form6, 4);
-            QCOMPARE(order, (QList<QWidget*>{Form6->BitBtn1, Form6->Label3, Form6->Label4, Form6->Label28}));
-            QCOMPARE(QApplication::focusWidget(), Form6->BitBtn1);
+            QCOMPARE(order, (QList<QWidget*>{Form6->closeButton, Form6->creditsLink, Form6->productSiteLink,
+                                             Form6->makerSiteLink}));
+            QCOMPARE(QApplication::focusWidget(), Form6->closeButton);
 
             // A link opens with Enter, or with the screen reader's press.
-            Form6->Label4->setFocus();
-            QTest::keyClick(Form6->Label4, Qt::Key_Return);
-            act(accessible(Form6->Label28), QAccessibleActionInterface::pressAction());
+            Form6->productSiteLink->setFocus();
+            QTest::keyClick(Form6->productSiteLink, Qt::Key_Return);
+            act(accessible(Form6->makerSiteLink), QAccessibleActionInterface::pressAction());
             QCOMPARE(opener_.opened().size(), 2);
             QVERIFY(Form6->isVisible());
 
@@ -506,15 +509,15 @@ private slots:
             bool creditsSeen = false;
             whenModal(Form10, [&] {
                 QCOMPARE(accessible(Form10)->text(QAccessible::Name), QStringLiteral("Credits"));
-                QCOMPARE(accessible(Form10->FlatButton1)->text(QAccessible::Name), QStringLiteral("Close"));
-                QCOMPARE(Form10->FlatButton1->text(), QStringLiteral("X"));
-                QVERIFY(Form10->FlatButton1->focusPolicy() & Qt::TabFocus);
+                QCOMPARE(accessible(Form10->closeCrossButton)->text(QAccessible::Name), QStringLiteral("Close"));
+                QCOMPARE(Form10->closeCrossButton->text(), QStringLiteral("X"));
+                QVERIFY(Form10->closeCrossButton->focusPolicy() & Qt::TabFocus);
                 QCOMPARE(paddedNames(Form10), QStringList());
                 creditsSeen = true;
                 pressEsc(QApplication::activeModalWidget());
             });
-            Form6->Label3->setFocus();
-            QTest::keyClick(Form6->Label3, Qt::Key_Space);
+            Form6->creditsLink->setFocus();
+            QTest::keyClick(Form6->creditsLink, Qt::Key_Space);
             QVERIFY(creditsSeen);
             QVERIFY(!Form10->isVisible());
             QVERIFY(Form6->isVisible());
@@ -525,7 +528,7 @@ private slots:
     void directoryTreeIsATree()
     {
         runModal(Form4, [&] {
-            DirectoryTree* tree = Form4->DirectoryListBox1;
+            DirectoryTree* tree = Form4->folderTree;
             tree->setDirectory(QFile::encodeName(dir_->path()).toStdString());
             QAccessibleInterface* iface = accessible(tree);
             QCOMPARE(iface->role(), QAccessible::Tree);
@@ -557,13 +560,13 @@ private slots:
             // The press opens the folder, as Enter does.
             act(inside, QAccessibleActionInterface::pressAction());
             QCOMPARE(QString::fromStdString(tree->directory()), hl_);
-            QCOMPARE(Form4->Edit1->text(), hl_);
-            QCOMPARE(accessible(Form4->Edit1)->text(QAccessible::Name), QStringLiteral("Output directory"));
-            QCOMPARE(accessible(Form4->Edit1)->text(QAccessible::Value), hl_);
+            QCOMPARE(Form4->folderField->text(), hl_);
+            QCOMPARE(accessible(Form4->folderField)->text(QAccessible::Name), QStringLiteral("Output directory"));
+            QCOMPARE(accessible(Form4->folderField)->text(QAccessible::Value), hl_);
             pressEsc(QApplication::activeModalWidget());
         });
         // "Back": nothing stored.
-        QCOMPARE(QString::fromStdString(Form1->Memo2.line(0)), out_);
+        QCOMPARE(QString::fromStdString(Form1->settings.line(0)), out_);
     }
 
 private:

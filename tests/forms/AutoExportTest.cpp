@@ -47,6 +47,7 @@ using namespace vistrel::ui;
 
 namespace {
 
+using vistrel::test::designerWidget;
 using vistrel::test::whenModalOpens;
 
 QColor textColour(const QWidget* w)
@@ -70,8 +71,9 @@ struct Snapshot {
 
     static Snapshot take(const TrayIcon* tray)
     {
-        return {Form1->automaticExport->clock().isActive(), Form1->automaticExport->clock().interval(), Form1->BitBtn1->isEnabled(),
-                Form1->BitBtn8->isEnabled(), Form1->BitBtn9->isEnabled(), Form1->CheckBox2->isChecked(),
+        return {Form1->automaticExport->clock().isActive(), Form1->automaticExport->clock().interval(),
+                Form1->automaticExportButton->isEnabled(), Form1->stopAutomaticExportButton->isEnabled(),
+                Form1->goToTaskbarButton->isEnabled(), Form1->deleteAfterExportBox->isChecked(),
                 tray->isVisible(), Form1->isVisible()};
     }
     bool operator==(const Snapshot&) const = default;
@@ -110,31 +112,31 @@ private slots:
     {
         start(true);
         const std::pair<QLabel*, const char*> texts[] = {
-            {Form5->Label9, "Info"},
-            {Form5->Label3, "The program will go to the taskbar while the"},
-            {Form5->Label5, "automatic export is active. To prevent overwriting,"},
-            {Form5->Label7, "the screenshots in the Half-Life directory will be "},
-            {Form5->Label8, "deleted after they are exported."},
-            {Form5->Label10, "Stopping the automatic export: maximize the"},
-            {Form5->Label11, "program by clicking on the tray-icon. Then"},
-            {Form5->Label12, "press \"Stop automatic export\". Watch the faq in"},
-            {Form5->Label13, " the"},
-            {Form5->Label14, "help-file"},
-            {Form5->Label15, "for more information."},
-            {Form5->Label1, "Export the screenshots all"},
-            {Form5->Label4, "minutes"},
-            {Form5->Label2, "to the output - directory."},
+            {designerWidget<QLabel>(Form5, "Label9"), "Info"},
+            {designerWidget<QLabel>(Form5, "Label3"), "The program will go to the taskbar while the"},
+            {designerWidget<QLabel>(Form5, "Label5"), "automatic export is active. To prevent overwriting,"},
+            {designerWidget<QLabel>(Form5, "Label7"), "the screenshots in the Half-Life directory will be "},
+            {designerWidget<QLabel>(Form5, "Label8"), "deleted after they are exported."},
+            {designerWidget<QLabel>(Form5, "Label10"), "Stopping the automatic export: maximize the"},
+            {designerWidget<QLabel>(Form5, "Label11"), "program by clicking on the tray-icon. Then"},
+            {designerWidget<QLabel>(Form5, "Label12"), "press \"Stop automatic export\". Watch the faq in"},
+            {designerWidget<QLabel>(Form5, "Label13"), " the"},
+            {Form5->helpFileLink, "help-file"},
+            {designerWidget<QLabel>(Form5, "Label15"), "for more information."},
+            {designerWidget<QLabel>(Form5, "Label1"), "Export the screenshots all"},
+            {designerWidget<QLabel>(Form5, "Label4"), "minutes"},
+            {designerWidget<QLabel>(Form5, "Label2"), "to the output - directory."},
         };
         for (const auto& [label, text] : texts)
             QCOMPARE(label->text(), QString::fromUtf8(text));
         QCOMPARE(Form5->windowTitle(), QStringLiteral("Automatic export"));
         QCOMPARE(Form5->pos(), QPoint(364, 208));
-        QVERIFY(Form5->Label14->font().underline());
-        QCOMPARE(textColour(Form5->Label14), blue);
-        QVERIFY(Form5->IntEdit1->isReadOnly());
-        QCOMPARE(Form5->IntEdit1->text(), QStringLiteral("2"));
-        QVERIFY(Form5->BitBtn1->isDefault());
-        QCOMPARE(Form5->CheckBox1->text(), QStringLiteral("Start with the session, in the tray"));
+        QVERIFY(Form5->helpFileLink->font().underline());
+        QCOMPARE(textColour(Form5->helpFileLink), blue);
+        QVERIFY(Form5->minutesField->isReadOnly());
+        QCOMPARE(Form5->minutesField->text(), QStringLiteral("2"));
+        QVERIFY(Form5->activateButton->isDefault());
+        QCOMPARE(Form5->startWithSessionBox->text(), QStringLiteral("Start with the session, in the tray"));
         QVERIFY(!Form1->automaticExport->clock().isActive());
         QCOMPARE(tray_->hint(), QStringLiteral("- I Vistrel I - Automatic export"));
         QCOMPARE(tray_->icon().actualSize(QSize(32, 32)), QSize(32, 32));
@@ -145,9 +147,9 @@ private slots:
     {
         start(true);
         Form5->show();
-        QLabel* link = Form5->Label14;
+        QLabel* link = Form5->helpFileLink;
         const QPoint freeArea(4, 4);
-        const QPoint overText = Form5->Label3->geometry().center();
+        const QPoint overText = designerWidget<QLabel>(Form5, "Label3")->geometry().center();
         QVERIFY(Form5->childAt(freeArea) == nullptr);
 
         // Navy while the button is down, also when the mouse moves over
@@ -206,15 +208,15 @@ private slots:
         start(true);
         whenModalOpens([&](QWidget*) {
             for (int i = 0; i < ups; ++i)
-                Form5->UpDown1->upButton()->click();
+                Form5->minutesUpDown->upButton()->click();
             for (int i = 0; i < downs; ++i)
-                Form5->UpDown1->downButton()->click();
-            Form5->BitBtn1->click();
+                Form5->minutesUpDown->downButton()->click();
+            Form5->activateButton->click();
         });
-        Form1->BitBtn1Click();
+        Form1->onAutomaticExport();
         QVERIFY(Form1->automaticExport->clock().isActive());
         QCOMPARE(Form1->automaticExport->clock().interval(), msec);
-        QCOMPARE(Form5->IntEdit1->text().toInt() * 60000, msec);
+        QCOMPARE(Form5->minutesField->text().toInt() * 60000, msec);
     }
 
     void activateGoesToTheTray_data()
@@ -238,23 +240,23 @@ private slots:
         verifyInTray(tray);
         QVERIFY(Form10->isVisible());
         QVERIFY(Form1->automaticExport->clock().isActive());
-        QVERIFY(!Form1->BitBtn1->isEnabled());
-        QVERIFY(!Form1->BitBtn8->isEnabled());
-        QVERIFY(!Form1->BitBtn9->isEnabled());
+        QVERIFY(!Form1->automaticExportButton->isEnabled());
+        QVERIFY(!Form1->stopAutomaticExportButton->isEnabled());
+        QVERIFY(!Form1->goToTaskbarButton->isEnabled());
 
         // The box stays ticked, whether cleared by a click or by code.
-        QVERIFY(Form1->CheckBox2->isChecked());
-        Form1->CheckBox2->click();
-        QVERIFY(Form1->CheckBox2->isChecked());
-        Form1->CheckBox2->setChecked(false);
-        QVERIFY(Form1->CheckBox2->isChecked());
+        QVERIFY(Form1->deleteAfterExportBox->isChecked());
+        Form1->deleteAfterExportBox->click();
+        QVERIFY(Form1->deleteAfterExportBox->isChecked());
+        Form1->deleteAfterExportBox->setChecked(false);
+        QVERIFY(Form1->deleteAfterExportBox->isChecked());
         QVERIFY(messages_.calls().empty());
     }
 
     void restoreGoToTaskbarAndStop()
     {
         start(true);
-        Form1->CheckBox2->setChecked(true);
+        Form1->deleteAfterExportBox->setChecked(true);
         activate(2);
         verifyInTray(true);
 
@@ -264,33 +266,33 @@ private slots:
         verifyActiveInView();
         QCOMPARE(activations, 1);
 
-        Form1->BitBtn9->click();
+        Form1->goToTaskbarButton->click();
         verifyInTray(true);
         QVERIFY(Form1->automaticExport->clock().isActive());
-        QVERIFY(Form1->BitBtn8->isEnabled());
-        QVERIFY(Form1->BitBtn9->isEnabled());
-        QVERIFY(!Form1->BitBtn1->isEnabled());
-        QVERIFY(Form1->CheckBox2->isChecked());
+        QVERIFY(Form1->stopAutomaticExportButton->isEnabled());
+        QVERIFY(Form1->goToTaskbarButton->isEnabled());
+        QVERIFY(!Form1->automaticExportButton->isEnabled());
+        QVERIFY(Form1->deleteAfterExportBox->isChecked());
 
         tray_->doubleClick();
         verifyActiveInView();
         QCOMPARE(activations, 2);
 
-        Form1->BitBtn8->click();
+        Form1->stopAutomaticExportButton->click();
         QVERIFY(!Form1->automaticExport->clock().isActive());
-        QVERIFY(!Form1->BitBtn8->isEnabled());
-        QVERIFY(!Form1->BitBtn9->isEnabled());
-        QVERIFY(Form1->BitBtn1->isEnabled());
-        QVERIFY(!Form1->CheckBox2->isChecked());
+        QVERIFY(!Form1->stopAutomaticExportButton->isEnabled());
+        QVERIFY(!Form1->goToTaskbarButton->isEnabled());
+        QVERIFY(Form1->automaticExportButton->isEnabled());
+        QVERIFY(!Form1->deleteAfterExportBox->isChecked());
         QVERIFY(Form1->isVisible());
         QVERIFY(!tray_->isVisible());
         QVERIFY(!Form8->isVisible());
 
         // Free again.
-        Form1->CheckBox2->click();
-        QVERIFY(Form1->CheckBox2->isChecked());
-        Form1->CheckBox2->click();
-        QVERIFY(!Form1->CheckBox2->isChecked());
+        Form1->deleteAfterExportBox->click();
+        QVERIFY(Form1->deleteAfterExportBox->isChecked());
+        Form1->deleteAfterExportBox->click();
+        QVERIFY(!Form1->deleteAfterExportBox->isChecked());
         QVERIFY(messages_.calls().empty());
     }
 
@@ -341,8 +343,8 @@ private slots:
 
         entries[1]->trigger();
         QVERIFY(!Form1->automaticExport->clock().isActive());
-        QVERIFY(Form1->BitBtn1->isEnabled());
-        QVERIFY(!Form1->CheckBox2->isChecked());
+        QVERIFY(Form1->automaticExportButton->isEnabled());
+        QVERIFY(!Form1->deleteAfterExportBox->isChecked());
         QVERIFY(!entries[1]->isEnabled());
         verifyInTray(true);
 
@@ -350,12 +352,12 @@ private slots:
         QVERIFY(Form1->isVisible());
         QVERIFY(!tray_->isVisible());
         // Stopped in the tray: nothing to stop in view either.
-        QVERIFY(!Form1->BitBtn8->isEnabled());
-        QVERIFY(Form1->BitBtn1->isEnabled());
-        QVERIFY(Form1->BitBtn9->isEnabled());
+        QVERIFY(!Form1->stopAutomaticExportButton->isEnabled());
+        QVERIFY(Form1->automaticExportButton->isEnabled());
+        QVERIFY(Form1->goToTaskbarButton->isEnabled());
 
         // Gone to the tray while idle, there is nothing to stop.
-        Form1->BitBtn9->click();
+        Form1->goToTaskbarButton->click();
         QVERIFY(!entries[1]->isEnabled());
         QVERIFY(messages_.calls().empty());
     }
@@ -380,7 +382,7 @@ private slots:
         connect(app_.get(), &Application::formActivated, this, [&](Form* f) { activations += f == Form1; });
 
         app_->bringToFront();
-        QTRY_VERIFY(Form1->BitBtn8->isEnabled());
+        QTRY_VERIFY(Form1->stopAutomaticExportButton->isEnabled());
         verifyActiveInView();
         QTest::qWait(20);
         QCOMPARE(activations, 1);
@@ -402,7 +404,7 @@ private slots:
         verifyActiveInView();
 
         QTest::qWait(20);
-        Form1->BitBtn9->click();
+        Form1->goToTaskbarButton->click();
         QVERIFY(Form1->isMinimized());
         QVERIFY(!tray_->isVisible());
         QTest::qWait(20);
@@ -417,7 +419,7 @@ private slots:
 
         // With the panel back, the tray is the way again.
         QTest::qWait(20);
-        Form1->BitBtn9->click();
+        Form1->goToTaskbarButton->click();
         verifyInTray(true);
         tray_->click();
         verifyActiveInView();
@@ -437,12 +439,12 @@ private slots:
         // before the next one changes it.)
         QTest::qWait(20);
         Form1->showNormal();
-        QTRY_VERIFY(Form1->BitBtn8->isEnabled());
+        QTRY_VERIFY(Form1->stopAutomaticExportButton->isEnabled());
         verifyActiveInView();
         QCOMPARE(activations, 1);
 
         QTest::qWait(20);
-        Form1->BitBtn9->click();
+        Form1->goToTaskbarButton->click();
         verifyInTray(false);
         QTest::qWait(20);
         Form1->showNormal();
@@ -451,15 +453,15 @@ private slots:
 
         // Minimising while idle, and coming back, is a restore too: "Go to
         // taskbar" is enabled, and Stop stays disabled with no timer running.
-        Form1->BitBtn8->click();
+        Form1->stopAutomaticExportButton->click();
         QTest::qWait(20);
         Form1->showMinimized();
         QTest::qWait(20);
         QVERIFY(Form1->isVisible());
-        QVERIFY(!Form1->BitBtn9->isEnabled());
+        QVERIFY(!Form1->goToTaskbarButton->isEnabled());
         Form1->showNormal();
-        QTRY_VERIFY(Form1->BitBtn9->isEnabled());
-        QVERIFY(!Form1->BitBtn8->isEnabled());
+        QTRY_VERIFY(Form1->goToTaskbarButton->isEnabled());
+        QVERIFY(!Form1->stopAutomaticExportButton->isEnabled());
         QVERIFY(!Form1->automaticExport->clock().isActive());
         QTest::qWait(20);
         QCOMPARE(activations, 3);
@@ -468,7 +470,7 @@ private slots:
     void minimisingGoesToTheTray()
     {
         start(true);
-        Form1->CheckBox2->setChecked(true);
+        Form1->deleteAfterExportBox->setChecked(true);
         Form2->showForm();
         Form1->showForm();
         Form1->showMinimized();
@@ -478,12 +480,12 @@ private slots:
         tray_->doubleClick();
         QVERIFY(Form1->isVisible());
         QVERIFY(!Form1->isMinimized());
-        QVERIFY(Form1->BitBtn9->isEnabled());
+        QVERIFY(Form1->goToTaskbarButton->isEnabled());
         QVERIFY(!Form1->automaticExport->clock().isActive());
         QVERIFY(!tray_->isVisible());
         // Nothing runs, so there is nothing to stop: Esc opens the automatic
         // export dialog instead of pressing a dead Stop button.
-        QVERIFY(!Form1->BitBtn8->isEnabled());
+        QVERIFY(!Form1->stopAutomaticExportButton->isEnabled());
         QWidget* opened = nullptr;
         whenModalOpens([&](QWidget* modal) {
             opened = modal;
@@ -492,7 +494,7 @@ private slots:
         QTest::keyClick(Form1, Qt::Key_Escape);
         QTRY_VERIFY(opened != nullptr);
         QCOMPARE(opened, static_cast<QWidget*>(Form5));
-        QVERIFY(Form1->CheckBox2->isChecked());
+        QVERIFY(Form1->deleteAfterExportBox->isChecked());
 
         // Active in view, minimised: active in the tray.
         activate(2);
@@ -542,7 +544,7 @@ private slots:
         } gauge;
         bool arrived = false;
         gauge.f = [&] {
-            if (Form1->Gauge1->maximum() == 0) {
+            if (Form1->progressGauge->maximum() == 0) {
                 if (posted && atEnd)
                     atEnd();
                 return;
@@ -552,20 +554,20 @@ private slots:
             // until the input has come.
             if (posted && !arrived)
                 QThread::msleep(5);
-            if (posted || Form1->Gauge1->progress() < kShots / 3)
+            if (posted || Form1->progressGauge->progress() < kShots / 3)
                 return;
             posted = true;
             QMetaObject::invokeMethod(
                 Form1,
                 [&] {
                     arrived = true;
-                    inBatch = Form1->Gauge1->maximum() > 0;
+                    inBatch = Form1->progressGauge->maximum() > 0;
                     input();
                 },
                 Qt::QueuedConnection);
         };
-        Form1->Gauge1->installEventFilter(&gauge);
-        const auto removeHook = qScopeGuard([&] { Form1->Gauge1->removeEventFilter(&gauge); });
+        Form1->progressGauge->installEventFilter(&gauge);
+        const auto removeHook = qScopeGuard([&] { Form1->progressGauge->removeEventFilter(&gauge); });
 
         bool minimisedInBatch = false;
         bool shownAtBatchEnd = false;
@@ -590,7 +592,7 @@ private slots:
         QMetaObject::invokeMethod(
             Form1,
             [&] {
-                clickedInBatch = Form1->Gauge1->maximum() > 0;
+                clickedInBatch = Form1->progressGauge->maximum() > 0;
                 tray_->click();
             },
             Qt::QueuedConnection);
@@ -625,17 +627,17 @@ private slots:
         const Snapshot before = Snapshot::take(tray_);
 
         whenModalOpens([&](QWidget* modal) {
-            Form5->UpDown1->upButton()->click();
+            Form5->minutesUpDown->upButton()->click();
             if (closeBox)
                 modal->close();
             else
-                Form5->BitBtn2->click();
+                Form5->backButton->click();
         });
-        Form1->AutomaticExport1Click();
+        Form1->onAutomaticExportMenu();
         QVERIFY(!Form5->isVisible());
         QVERIFY(Snapshot::take(tray_) == before);
         // The field keeps what was chosen, for the next opening.
-        QCOMPARE(Form5->IntEdit1->text(), QString::number(active ? 6 : 3));
+        QCOMPARE(Form5->minutesField->text(), QString::number(active ? 6 : 3));
         QVERIFY(messages_.calls().empty());
     }
 
@@ -665,7 +667,7 @@ private slots:
     {
         writeScreenshot(QStringLiteral("crossfire0001.bmp"));
         start(true);
-        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        QCOMPARE(Form1->screenshotList->files().count(), 1);
         activate(1);
         verifyInTray(true);
         Form1->automaticExport->clock().setInterval(20);
@@ -674,7 +676,7 @@ private slots:
         const QStringList written = QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files);
         QCOMPARE(written.size(), 1);
         QVERIFY(written.front().startsWith(QStringLiteral("crossfire0001(")));
-        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        QCOMPARE(Form1->screenshotList->files().count(), 0);
 
         // Ticks over the empty list go on.
         QSignalSpy ticks(&Form1->automaticExport->clock(), &QTimer::timeout);
@@ -686,13 +688,13 @@ private slots:
         Form1->automaticExport->clock().setInterval(3600000);
         const QString second = dir_->filePath(QStringLiteral("hl/crossfire0002.bmp"));
         writeScreenshot(QStringLiteral("crossfire0002.bmp"));
-        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        QCOMPARE(Form1->screenshotList->files().count(), 0);
         Form1->automaticExport->runTick();
         QVERIFY(!QFile::exists(second));
         const QStringList both = QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name);
         QCOMPARE(both.size(), 2);
         QVERIFY(both.back().startsWith(QStringLiteral("crossfire0002(")));
-        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        QCOMPARE(Form1->screenshotList->files().count(), 0);
 
         QVERIFY(Form1->automaticExport->clock().isActive());
         QVERIFY(messages_.calls().empty());
@@ -706,8 +708,8 @@ private slots:
         // not the ones it had when it went.
         tray_->click();
         QVERIFY(Form1->isVisible());
-        QVERIFY(!Form1->BitBtn4->isEnabled());
-        QVERIFY(!Form1->BitBtn7->isEnabled());
+        QVERIFY(!Form1->exportAllButton->isEnabled());
+        QVERIFY(!Form1->deleteSelectedButton->isEnabled());
     }
 
     void aTickTakesAScreenshotWrittenIntoAGameFolder()
@@ -717,7 +719,7 @@ private slots:
         vistrel::test::writeFile(QFile::encodeName(dir_->filePath(QStringLiteral("hl/valve/liblist.gam"))).toStdString(),
                                  "game \"Half-Life\"\n");
         start(true);
-        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        QCOMPARE(Form1->screenshotList->files().count(), 0);
         activate(1);
         Form1->automaticExport->clock().setInterval(20);
 
@@ -754,7 +756,7 @@ private slots:
         const ThreadPriority before = self();
 
         vistrel::test::PrioritySampler byHand(::getpid());
-        Form1->BitBtn4Click();
+        Form1->onExportAll();
         byHand.stop();
         QCOMPARE(QDir(dir_->filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), 4);
         QVERIFY(!byHand.workers().empty());
@@ -896,7 +898,7 @@ private slots:
         QCOMPARE(messages_.calls()[1].icon, MessageIcon::Error);
 
         // Shown once: going away and back again shows nothing more.
-        Form1->BitBtn9Click();
+        Form1->onGoToTaskbar();
         if (withTray)
             tray_->click();
         else
@@ -975,7 +977,7 @@ private slots:
         writeScreenshot(QStringLiteral("crossfire0001.bmp"));
         start(true);
         activate(5);
-        Form1->BitBtn2Click();
+        Form1->onExit();
         app_.reset();
         const QByteArray folders = QFile::encodeName(dir_->filePath(QStringLiteral("out")) + QStringLiteral("\r\n")
                                                      + dir_->filePath(QStringLiteral("hl")));
@@ -988,13 +990,13 @@ private slots:
         createAllForms(*app_);
         startInTray(*app_);
         QVERIFY(!app_->showMainForm());
-        QVERIFY(!Form8->Timer1->isActive());
+        QVERIFY(!Form8->handOverTimer->isActive());
         verifyInTray(true);
         QVERIFY(Form1->automaticExport->clock().isActive());
         QCOMPARE(Form1->automaticExport->clock().interval(), 5 * 60000);
-        QVERIFY(Form1->CheckBox2->isChecked());
-        QVERIFY(!Form1->BitBtn1->isEnabled());
-        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        QVERIFY(Form1->deleteAfterExportBox->isChecked());
+        QVERIFY(!Form1->automaticExportButton->isEnabled());
+        QCOMPARE(Form1->screenshotList->files().count(), 1);
         Form1->automaticExport->runTick();
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("hl/crossfire0001.bmp"))));
         QVERIFY(messages_.calls().empty());
@@ -1002,16 +1004,16 @@ private slots:
         // Stopped from the tray's menu and ended: remembered as off.
         tray_->menu()->actions().at(1)->trigger();
         QTRY_VERIFY(!Form1->automaticExport->clock().isActive());
-        Form1->BitBtn2Click();
+        Form1->onExit();
         app_.reset();
         QCOMPARE(readSettings(), folders + "\r\nAutomaticExportMinutes=5\r\nAutomaticExport=off");
 
         // A plain start: idle in view, the interval field at 5.
         start(true);
         QVERIFY(!Form1->automaticExport->clock().isActive());
-        QCOMPARE(Form5->IntEdit1->text(), QStringLiteral("5"));
-        QVERIFY(Form1->BitBtn1->isEnabled());
-        QVERIFY(!Form1->BitBtn8->isEnabled());
+        QCOMPARE(Form5->minutesField->text(), QStringLiteral("5"));
+        QVERIFY(Form1->automaticExportButton->isEnabled());
+        QVERIFY(!Form1->stopAutomaticExportButton->isEnabled());
         app_.reset();
 
         // Left running: it runs on, in view, with its stop button.
@@ -1040,13 +1042,13 @@ private slots:
             whenModalOpens([](QWidget* modal) {
                 if (modal != Form5)
                     return;
-                QTest::mouseClick(Form5->CheckBox1, Qt::LeftButton);
-                Form5->BitBtn2->click();
+                QTest::mouseClick(Form5->startWithSessionBox, Qt::LeftButton);
+                Form5->backButton->click();
             });
-            Form1->AutomaticExport1Click();
+            Form1->onAutomaticExportMenu();
         };
         clickTheBox();
-        QVERIFY(Form5->CheckBox1->isChecked());
+        QVERIFY(Form5->startWithSessionBox->isChecked());
         QFile file(entry);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(entry));
         const QString text = QString::fromUtf8(file.readAll());
@@ -1058,7 +1060,7 @@ private slots:
         QVERIFY(!Form1->automaticExport->clock().isActive());
 
         clickTheBox();
-        QVERIFY(!Form5->CheckBox1->isChecked());
+        QVERIFY(!Form5->startWithSessionBox->isChecked());
         QVERIFY(!QFile::exists(entry));
     }
 
@@ -1084,7 +1086,7 @@ private:
         app_ = std::make_unique<Application>();
         createAllForms(*app_);
         QVERIFY(tray_ != nullptr);
-        QCOMPARE(Form1->abfTrayIcon1->icon(), static_cast<TrayIcon*>(tray_));
+        QCOMPARE(Form1->tray->icon(), static_cast<TrayIcon*>(tray_));
         QCOMPARE(tray_->parent(), static_cast<QObject*>(Form1));
         // As the splash hands over: the main window's activation step points
         // the list at the Half-Life directory.
@@ -1100,10 +1102,10 @@ private:
         whenModalOpens([minutes](QWidget* modal) {
             if (modal != Form5)
                 return;
-            Form5->UpDown1->setPosition(minutes);
-            Form5->BitBtn1->click();
+            Form5->minutesUpDown->setPosition(minutes);
+            Form5->activateButton->click();
         });
-        Form1->AutomaticExport1Click();
+        Form1->onAutomaticExportMenu();
     }
 
     void verifyInTray(bool tray)
@@ -1127,10 +1129,10 @@ private:
         QVERIFY(!tray_->isVisible());
         QVERIFY(!Form8->isVisible());
         QVERIFY(Form1->automaticExport->clock().isActive());
-        QVERIFY(Form1->BitBtn8->isEnabled());
-        QVERIFY(Form1->BitBtn9->isEnabled());
-        QVERIFY(!Form1->BitBtn1->isEnabled());
-        QVERIFY(Form1->CheckBox2->isChecked());
+        QVERIFY(Form1->stopAutomaticExportButton->isEnabled());
+        QVERIFY(Form1->goToTaskbarButton->isEnabled());
+        QVERIFY(!Form1->automaticExportButton->isEnabled());
+        QVERIFY(Form1->deleteAfterExportBox->isChecked());
     }
 
     static void moveOver(QWidget* window, QPoint pos)

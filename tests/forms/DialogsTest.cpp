@@ -75,6 +75,7 @@ bool show(Form* form)
     return QTest::qWaitForWindowActive(form);
 }
 
+using vistrel::test::designerWidget;
 using vistrel::test::whenModalOpens;
 
 // Runs a dialog modally with `act` inside the run; fails the test when the
@@ -126,7 +127,10 @@ private slots:
     void theDialogsGroupsHaveEtchedFrames()
     {
         createForms();
-        for (const Bevel* bevel : {Form2->Bevel1, Form2->Bevel2, Form4->Bevel1, Form7->Bevel1}) {
+        for (const Bevel* bevel : {designerWidget<vistrel::ui::Bevel>(Form2, "Bevel1"),
+                                   designerWidget<vistrel::ui::Bevel>(Form2, "Bevel2"),
+                                   designerWidget<vistrel::ui::Bevel>(Form4, "Bevel1"),
+                                   designerWidget<vistrel::ui::Bevel>(Form7, "Bevel1")}) {
             QCOMPARE(bevel->shape(), Bevel::Frame);
             QCOMPARE(bevel->style(), Bevel::Lowered);
         }
@@ -229,39 +233,39 @@ private slots:
         useHome(home);
         programServices().installPathSource = [] { return std::make_unique<vistrel::SteamLibrarySource>(); };
         createForms();
-        const std::string before = Form2->DirectoryListBox1->directory();
+        const std::string before = Form2->folderTree->directory();
 
         QVERIFY(show(Form1));
         QVERIFY(show(Form2));
         QVERIFY(messages_.calls().empty());
         if (!detected) {
-            QCOMPARE(Form2->Label1->text(), kLocate);
-            QCOMPARE(Form2->Memo1->text(), QString());
-            QCOMPARE(Form2->DirectoryListBox1->directory(), before);
+            QCOMPARE(Form2->locateText->text(), kLocate);
+            QCOMPARE(Form2->folderField->text(), QString());
+            QCOMPARE(Form2->folderTree->directory(), before);
             return;
         }
-        QCOMPARE(Form2->Label1->text(), kDetected);
-        QCOMPARE(Form2->Memo1->text(), q(game));
-        QCOMPARE(Form2->DirectoryListBox1->directory(), game);
-        QCOMPARE(Form2->FileListBox1->files().directory(), game);
-        QCOMPARE(Form2->DriveComboBox1->drive(), std::string("/"));
-        QTRY_VERIFY(Form2->BitBtn1->isEnabled());
+        QCOMPARE(Form2->locateText->text(), kDetected);
+        QCOMPARE(Form2->folderField->text(), q(game));
+        QCOMPARE(Form2->folderTree->directory(), game);
+        QCOMPARE(Form2->programList->files().directory(), game);
+        QCOMPARE(Form2->driveBox->drive(), std::string("/"));
+        QTRY_VERIFY(Form2->okButton->isEnabled());
 
         // Every opening puts the detected directory back, whatever the user
         // browsed to before.
-        Form2->DirectoryListBox1->setDirectory(root_ + "/shots");
-        QCOMPARE(Form2->Memo1->text(), q(root_ + "/shots"));
+        Form2->folderTree->setDirectory(root_ + "/shots");
+        QCOMPARE(Form2->folderField->text(), q(root_ + "/shots"));
         Form2->hideForm();
         QVERIFY(show(Form2));
-        QCOMPARE(Form2->Memo1->text(), q(game));
-        QCOMPARE(Form2->DirectoryListBox1->directory(), game);
+        QCOMPARE(Form2->folderField->text(), q(game));
+        QCOMPARE(Form2->folderTree->directory(), game);
     }
 
     void aValueThatIsNotTextIsReportedAndTheTreeStillMoves()
     {
         installPath_ = InstallPathValue::notText();
         createForms();
-        Form2->Memo1->setText(q(root_ + "/shots"));
+        Form2->folderField->setText(q(root_ + "/shots"));
         QVERIFY(show(Form1));
         QVERIFY(show(Form2));
         QCOMPARE(messages_.calls().size(), size_t(1));
@@ -269,22 +273,22 @@ private slots:
         QCOMPARE(box.title, Application::title());
         QCOMPARE(box.text, QString::fromUtf8("Ungültiger Datentyp für 'InstallPath'"));
         QCOMPARE(box.icon, MessageIcon::Error);
-        QCOMPARE(Form2->Label1->text(), kLocate);
-        QCOMPARE(Form2->DirectoryListBox1->directory(), root_ + "/shots");
+        QCOMPARE(Form2->locateText->text(), kLocate);
+        QCOMPARE(Form2->folderTree->directory(), root_ + "/shots");
     }
 
     void aDetectedDirectoryThatIsGoneIsReportedAndTheTreeStays()
     {
         installPath_ = InstallPathValue::text(root_ + "/removed/Half-Life");
         createForms();
-        const std::string before = Form2->DirectoryListBox1->directory();
+        const std::string before = Form2->folderTree->directory();
         QVERIFY(show(Form1));
         QVERIFY(show(Form2));
         QCOMPARE(messages_.calls().size(), size_t(1));
         QCOMPARE(messages_.calls().front().title, Application::title());
-        QCOMPARE(Form2->Label1->text(), kDetected);
-        QCOMPARE(Form2->Memo1->text(), q(root_ + "/removed/Half-Life"));
-        QCOMPARE(Form2->DirectoryListBox1->directory(), before);
+        QCOMPARE(Form2->locateText->text(), kDetected);
+        QCOMPARE(Form2->folderField->text(), q(root_ + "/removed/Half-Life"));
+        QCOMPARE(Form2->folderTree->directory(), before);
     }
 
     void okIsEnabledExactlyWhileTheListShowsTheExecutable()
@@ -297,25 +301,25 @@ private slots:
         createForms();
         auto okAfterOnePoll = [] {
             Form2->refreshCommands();
-            return Form2->BitBtn1->isEnabled();
+            return Form2->okButton->isEnabled();
         };
-        auto& tree = *Form2->DirectoryListBox1;
+        auto& tree = *Form2->folderTree;
 
         tree.setDirectory(root_ + "/shots");
         QVERIFY(!okAfterOnePoll());
         tree.setDirectory(root_ + "/hl");
         QVERIFY(okAfterOnePoll());
-        Form2->RadioButton1->click();
-        QCOMPARE(Form2->FileListBox1->files().mask(), std::string("cstrike.exe"));
+        Form2->counterStrikeChoice->click();
+        QCOMPARE(Form2->programList->files().mask(), std::string("cstrike.exe"));
         QVERIFY(!okAfterOnePoll());
         tree.setDirectory(root_ + "/cs");
         QVERIFY(okAfterOnePoll());
-        Form2->RadioButton2->click();
-        QCOMPARE(Form2->FileListBox1->files().count(), 1);
+        Form2->halfLifeChoice->click();
+        QCOMPARE(Form2->programList->files().count(), 1);
         QVERIFY(okAfterOnePoll());
 
         // A mark on the executable is gone after one poll; OK stays enabled.
-        vistrel::FileList& list = Form2->FileListBox1->files();
+        vistrel::FileList& list = Form2->programList->files();
         list.mark(0, true);
         list.setFocused(0);
         QCOMPARE(list.focusedFilePath(), root_ + "/cs/hl.exe");
@@ -327,18 +331,18 @@ private slots:
         QSignalSpy refreshed(Form2, &Form::refreshed);
         tree.setDirectory(root_ + "/shots");
         QCoreApplication::processEvents();
-        QVERIFY(Form2->BitBtn1->isEnabled());
+        QVERIFY(Form2->okButton->isEnabled());
         QCOMPARE(refreshed.count(), 0);
         QVERIFY(show(Form1));
         Form2->show();
-        QVERIFY(!Form2->BitBtn1->isEnabled());
+        QVERIFY(!Form2->okButton->isEnabled());
         tree.setDirectory(root_ + "/cs");
-        QTRY_VERIFY_WITH_TIMEOUT(Form2->BitBtn1->isEnabled(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form2->okButton->isEnabled(), 1000);
         // A mark the user sets on the executable goes too.
         list.mark(0, true);
         list.setFocused(0);
         QTRY_COMPARE(list.markedCount(), 0);
-        QVERIFY(Form2->BitBtn1->isEnabled());
+        QVERIFY(Form2->okButton->isEnabled());
     }
 
     void okStoresTheDirectoryInTheMainWindow()
@@ -348,14 +352,14 @@ private slots:
         QVERIFY(show(Form1));
         QVERIFY(show(Form2));
         const std::vector<Form*>& activated = recordActivations();
-        Form2->DirectoryListBox1->setDirectory(game);
-        QTRY_VERIFY(Form2->BitBtn1->isEnabled());
-        Form2->BitBtn1->click();
+        Form2->folderTree->setDirectory(game);
+        QTRY_VERIFY(Form2->okButton->isEnabled());
+        Form2->okButton->click();
 
         QVERIFY(messages_.calls().empty());
-        QCOMPARE(Form1->Memo2.line(1), game);
-        QCOMPARE(Form1->Memo1->text(), q(game));
-        QCOMPARE(Form1->FileListBox1->files().directory(), game);
+        QCOMPARE(Form1->settings.line(1), game);
+        QCOMPARE(Form1->halfLifeFolderDisplay->text(), q(game));
+        QCOMPARE(Form1->screenshotList->files().directory(), game);
         QVERIFY(!Form2->isVisible());
         QVERIFY(Form1->isVisible());
         // Not modal: the main window's activation step takes over.
@@ -366,15 +370,15 @@ private slots:
     {
         const std::string game = makeGame("game");
         createForms();
-        Form1->Memo2.setLine(1, root_ + "/shots");
+        Form1->settings.setLine(1, root_ + "/shots");
         QVERIFY(show(Form1));
         const std::vector<Form*>& activated = recordActivations();
         // The list shows the executable while the field is still empty.
-        Form2->FileListBox1->files().setDirectory(game);
+        Form2->programList->files().setDirectory(game);
         QVERIFY(runModal(Form2, [] {
-            QTRY_VERIFY(Form2->BitBtn1->isEnabled());
-            QCOMPARE(Form2->Memo1->text(), QString());
-            Form2->BitBtn1->click();
+            QTRY_VERIFY(Form2->okButton->isEnabled());
+            QCOMPARE(Form2->folderField->text(), QString());
+            Form2->okButton->click();
         }));
 
         QCOMPARE(messages_.calls().size(), size_t(1));
@@ -383,8 +387,8 @@ private slots:
         QCOMPARE(box.text, QStringLiteral("You must select a Directory in which the Screenshots should be exported!"));
         QCOMPARE(box.icon, MessageIcon::Error);
         QCOMPARE(box.buttons, MessageButtons::Ok);
-        QCOMPARE(Form1->Memo2.line(1), std::string());
-        QCOMPARE(Form1->Memo1->text(), QString());
+        QCOMPARE(Form1->settings.line(1), std::string());
+        QCOMPARE(Form1->halfLifeFolderDisplay->text(), QString());
         QVERIFY(!Form2->isVisible());
         // Showing the main window from inside the modal run is no activation
         // of it: only the dialog's own opening counts.
@@ -395,14 +399,14 @@ private slots:
     {
         const std::string game = makeGame("game");
         createForms();
-        Form1->Memo2.setLine(1, "");
+        Form1->settings.setLine(1, "");
         QVERIFY(show(Form8));
         QWidget* modal = nullptr;
         whenModalOpens([&](QWidget* widget) {
             modal = widget;
-            Form2->DirectoryListBox1->setDirectory(game);
-            QTRY_VERIFY(Form2->BitBtn1->isEnabled());
-            Form2->BitBtn1->click();
+            Form2->folderTree->setDirectory(game);
+            QTRY_VERIFY(Form2->okButton->isEnabled());
+            Form2->okButton->click();
         });
         QTimer::singleShot(3000, Form2, [] { Form2->setModalResult(mrAbort); });
         // The main window's activation step opens the dialog modally and
@@ -411,41 +415,41 @@ private slots:
         QCOMPARE(modal, static_cast<QWidget*>(Form2));
         QVERIFY(!Form2->isVisible());
         QVERIFY(messages_.calls().empty());
-        QCOMPARE(Form1->Memo2.line(1), game);
-        QCOMPARE(Form1->Memo1->text(), q(game));
-        QCOMPARE(Form1->FileListBox1->files().directory(), game);
+        QCOMPARE(Form1->settings.line(1), game);
+        QCOMPARE(Form1->halfLifeFolderDisplay->text(), q(game));
+        QCOMPARE(Form1->screenshotList->files().directory(), game);
     }
 
     void okOnADirectoryThatVanishedIsReported()
     {
         const std::string game = makeGame("game");
         createForms();
-        Form1->Memo2.setLine(1, root_ + "/shots");
-        Form1->FileListBox1->files().setDirectory(root_ + "/shots");
+        Form1->settings.setLine(1, root_ + "/shots");
+        Form1->screenshotList->files().setDirectory(root_ + "/shots");
         QVERIFY(show(Form1));
 
         // Shown from the menu, the dialog stays open.
         QVERIFY(show(Form2));
-        Form2->DirectoryListBox1->setDirectory(game);
-        QTRY_VERIFY(Form2->BitBtn1->isEnabled());
+        Form2->folderTree->setDirectory(game);
+        QTRY_VERIFY(Form2->okButton->isEnabled());
         fs::remove_all(game);
-        Form2->BitBtn1->click();
+        Form2->okButton->click();
         QCOMPARE(messages_.calls().size(), size_t(1));
         QCOMPARE(messages_.calls().front().title, kSelectionTitle);
         QCOMPARE(messages_.calls().front().text, QStringLiteral("You must select a valid Directory!"));
         QVERIFY(Form2->isVisible());
         // What was written before the failure stays written; the list, which
         // shows no other folder than the one displayed, is left empty.
-        QCOMPARE(Form1->Memo2.line(1), game);
-        QCOMPARE(Form1->Memo1->text(), q(game));
-        QVERIFY(!Form1->FileListBox1->files().hasDirectory());
-        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        QCOMPARE(Form1->settings.line(1), game);
+        QCOMPARE(Form1->halfLifeFolderDisplay->text(), q(game));
+        QVERIFY(!Form1->screenshotList->files().hasDirectory());
+        QCOMPARE(Form1->screenshotList->files().count(), 0);
 
         // Shown modally, the run ends all the same.
-        Form1->Memo2.setLine(1, root_ + "/shots");
+        Form1->settings.setLine(1, root_ + "/shots");
         Form2->hideForm();
         messages_.clear();
-        QVERIFY(runModal(Form2, [] { Form2->BitBtn1->click(); }));
+        QVERIFY(runModal(Form2, [] { Form2->okButton->click(); }));
         QCOMPARE(messages_.calls().size(), size_t(1));
         QCOMPARE(messages_.calls().front().text, QStringLiteral("You must select a valid Directory!"));
         QVERIFY(!Form2->isVisible());
@@ -455,18 +459,18 @@ private slots:
     {
         const std::string game = makeGame("game");
         createForms();
-        Form1->Memo2.setLine(1, root_ + "/shots");
-        Form1->Memo1->setText(q(root_ + "/shots"));
+        Form1->settings.setLine(1, root_ + "/shots");
+        Form1->halfLifeFolderDisplay->setText(q(root_ + "/shots"));
         QVERIFY(show(Form1));
         QVERIFY(show(Form2));
-        Form2->DirectoryListBox1->setDirectory(game);
-        Form2->BitBtn2->click();
+        Form2->folderTree->setDirectory(game);
+        Form2->cancelButton->click();
         QVERIFY(!Form2->isVisible());
-        QVERIFY(runModal(Form2, [] { Form2->BitBtn2->click(); }));
+        QVERIFY(runModal(Form2, [] { Form2->cancelButton->click(); }));
         QVERIFY(messages_.calls().empty());
-        QCOMPARE(Form1->Memo2.line(1), root_ + "/shots");
-        QCOMPARE(Form1->Memo1->text(), q(root_ + "/shots"));
-        QVERIFY(Form1->FileListBox1->files().directory() != game);
+        QCOMPARE(Form1->settings.line(1), root_ + "/shots");
+        QCOMPARE(Form1->halfLifeFolderDisplay->text(), q(root_ + "/shots"));
+        QVERIFY(Form1->screenshotList->files().directory() != game);
     }
 
     // --- both directory dialogs ---
@@ -475,8 +479,8 @@ private slots:
     {
         createForms();
         const std::vector<std::pair<DirectoryTree*, DriveBox*>> dialogs = {
-            {Form2->DirectoryListBox1, Form2->DriveComboBox1},
-            {Form4->DirectoryListBox1, Form4->DriveComboBox1},
+            {Form2->folderTree, Form2->driveBox},
+            {Form4->folderTree, Form4->driveBox},
         };
         for (auto [tree, box] : dialogs) {
             messages_.clear();
@@ -516,94 +520,94 @@ private slots:
     void outputDialogStoresTheTreesDirectory()
     {
         createForms();
-        Form1->Memo2.setLine(0, root_ + "/output");
-        Form1->FileListBox1->files().setDirectory(root_ + "/shots");
+        Form1->settings.setLine(0, root_ + "/output");
+        Form1->screenshotList->files().setDirectory(root_ + "/shots");
         QVERIFY(show(Form1));
         touch(root_ + "/shots/new.bmp");
 
         QVERIFY(runModal(Form4, [] {
-            Form4->DirectoryListBox1->setDirectory("/");
-            QCOMPARE(Form4->Edit1->text(), QStringLiteral("/"));
-            Form4->BitBtn1->click();
+            Form4->folderTree->setDirectory("/");
+            QCOMPARE(Form4->folderField->text(), QStringLiteral("/"));
+            Form4->okButton->click();
         }));
         QVERIFY(messages_.calls().empty());
-        QCOMPARE(Form1->Memo2.line(0), std::string("/"));
-        QCOMPARE(Form1->Memo3->text(), QStringLiteral("/"));
+        QCOMPARE(Form1->settings.line(0), std::string("/"));
+        QCOMPARE(Form1->outputFolderDisplay->text(), QStringLiteral("/"));
         // The screenshot list was read again.
-        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        QCOMPARE(Form1->screenshotList->files().count(), 1);
 
         // Back leaves everything as it was, even after browsing; reopening
         // shows the tree where it was left, not the stored directory.
         QVERIFY(runModal(Form4, [this] {
-            Form4->DirectoryListBox1->setDirectory(root_ + "/output");
-            Form4->BitBtn2->click();
+            Form4->folderTree->setDirectory(root_ + "/output");
+            Form4->backButton->click();
         }));
-        QCOMPARE(Form1->Memo2.line(0), std::string("/"));
-        QCOMPARE(Form1->Memo3->text(), QStringLiteral("/"));
+        QCOMPARE(Form1->settings.line(0), std::string("/"));
+        QCOMPARE(Form1->outputFolderDisplay->text(), QStringLiteral("/"));
         QVERIFY(runModal(Form4, [this] {
-            QCOMPARE(Form4->Edit1->text(), q(root_ + "/output"));
-            QCOMPARE(Form4->DirectoryListBox1->directory(), root_ + "/output");
+            QCOMPARE(Form4->folderField->text(), q(root_ + "/output"));
+            QCOMPARE(Form4->folderTree->directory(), root_ + "/output");
             Form4->close();
         }));
-        QCOMPARE(Form1->Memo2.line(0), std::string("/"));
+        QCOMPARE(Form1->settings.line(0), std::string("/"));
     }
 
     void outputDialogWhenTheScreenshotListCannotBeRead()
     {
         createForms();
-        Form1->Memo2.setLine(0, root_ + "/output");
-        Form1->Memo3->setText(q(root_ + "/output"));
+        Form1->settings.setLine(0, root_ + "/output");
+        Form1->outputFolderDisplay->setText(q(root_ + "/output"));
         fs::create_directories(root_ + "/gone");
-        Form1->FileListBox1->files().setDirectory(root_ + "/gone");
+        Form1->screenshotList->files().setDirectory(root_ + "/gone");
         fs::remove(root_ + "/gone");
         QVERIFY(show(Form1));
         QVERIFY(runModal(Form4, [this] {
-            Form4->DirectoryListBox1->setDirectory(root_ + "/shots");
-            Form4->BitBtn1->click();
+            Form4->folderTree->setDirectory(root_ + "/shots");
+            Form4->okButton->click();
         }));
         QCOMPARE(messages_.calls().size(), size_t(1));
         QCOMPARE(messages_.calls().front().title, Application::title());
         QCOMPARE(messages_.calls().front().icon, MessageIcon::Error);
-        QCOMPARE(Form1->Memo2.line(0), root_ + "/output");
-        QCOMPARE(Form1->Memo3->text(), q(root_ + "/output"));
+        QCOMPARE(Form1->settings.line(0), root_ + "/output");
+        QCOMPARE(Form1->outputFolderDisplay->text(), q(root_ + "/output"));
     }
 
     void folderCreationOverTheModalOutputDialog()
     {
         createForms();
-        Form1->Memo2.setLine(0, root_ + "/output");
+        Form1->settings.setLine(0, root_ + "/output");
         QVERIFY(show(Form1));
         const std::vector<Form*>& activated = recordActivations();
         QVERIFY(runModal(Form4, [this] {
-            Form4->DirectoryListBox1->setDirectory(root_ + "/output");
-            Form4->BitBtn3->click();
+            Form4->folderTree->setDirectory(root_ + "/output");
+            Form4->createFolderButton->click();
             // The folder dialog opens beside the modal one and is usable.
             QVERIFY(QTest::qWaitForWindowActive(Form7));
             QVERIFY(!isBlockedByModal(Form7->windowHandle()));
             // It leaves the field it adds a folder to in view.
-            const QRect field(Form4->Edit1->mapToGlobal(QPoint(0, 0)), Form4->Edit1->size());
+            const QRect field(Form4->folderField->mapToGlobal(QPoint(0, 0)), Form4->folderField->size());
             QVERIFY(!Form7->frameGeometry().intersects(field));
             QVERIFY(Form7->screen()->availableGeometry().contains(Form7->frameGeometry()));
             // Typed through the window system, which drops input to blocked windows.
-            QTRY_VERIFY(Form7->Edit1->hasFocus());
+            QTRY_VERIFY(Form7->nameField->hasFocus());
             for (const char key : {'a', '/', 'b'})
                 QTest::keyClick(Form7->windowHandle(), key);
-            QCOMPARE(Form7->Edit1->text(), QStringLiteral("a/b"));
-            QTRY_VERIFY(Form7->BitBtn1->isEnabled());
-            Form7->BitBtn1->click();
+            QCOMPARE(Form7->nameField->text(), QStringLiteral("a/b"));
+            QTRY_VERIFY(Form7->okButton->isEnabled());
+            Form7->okButton->click();
             QVERIFY(!Form7->isVisible());
             // Back in the output dialog, whose activation step shows the tree.
-            QCOMPARE(Form4->DirectoryListBox1->directory(), root_ + "/output/a/b");
-            QCOMPARE(Form4->Edit1->text(), q(root_ + "/output/a/b"));
+            QCOMPARE(Form4->folderTree->directory(), root_ + "/output/a/b");
+            QCOMPARE(Form4->folderField->text(), q(root_ + "/output/a/b"));
 
             // A name that would reach outside creates and selects nothing,
             // and says why.
-            Form4->BitBtn3->click();
-            QTest::keyClicks(Form7->Edit1, QStringLiteral("../../escaped"));
-            QTRY_VERIFY(Form7->BitBtn1->isEnabled());
-            Form7->BitBtn1->click();
+            Form4->createFolderButton->click();
+            QTest::keyClicks(Form7->nameField, QStringLiteral("../../escaped"));
+            QTRY_VERIFY(Form7->okButton->isEnabled());
+            Form7->okButton->click();
             QVERIFY(!Form7->isVisible());
-            QCOMPARE(Form4->Edit1->text(), q(root_ + "/output/a/b"));
+            QCOMPARE(Form4->folderField->text(), q(root_ + "/output/a/b"));
             QCOMPARE(messages_.calls().size(), size_t(1));
             QCOMPARE(messages_.calls().back().title, QStringLiteral("Error (Folder creation)"));
             QCOMPARE(messages_.calls().back().text,
@@ -614,45 +618,45 @@ private slots:
             // A folder the system refuses: the box names it and the reason,
             // and the output dialog shows the tree's folder again.
             touch(root_ + "/output/a/b/taken");
-            Form4->BitBtn3->click();
-            QTest::keyClicks(Form7->Edit1, QStringLiteral("taken"));
-            QTRY_VERIFY(Form7->BitBtn1->isEnabled());
-            Form7->BitBtn1->click();
+            Form4->createFolderButton->click();
+            QTest::keyClicks(Form7->nameField, QStringLiteral("taken"));
+            QTRY_VERIFY(Form7->okButton->isEnabled());
+            Form7->okButton->click();
             QVERIFY(!Form7->isVisible());
             QCOMPARE(messages_.calls().size(), size_t(2));
             QCOMPARE(messages_.calls().back().text, q("The folder " + root_ + "/output/a/b/taken cannot be created: "
                                                       + std::strerror(EEXIST) + "."));
-            QTRY_COMPARE(Form4->Edit1->text(), q(root_ + "/output/a/b"));
+            QTRY_COMPARE(Form4->folderField->text(), q(root_ + "/output/a/b"));
 
             // Left with a click on "Back" and opened again, the dialog takes
             // typing into the name at once, and Enter still means "OK".
-            Form4->BitBtn3->click();
+            Form4->createFolderButton->click();
             QVERIFY(QTest::qWaitForWindowActive(Form7));
-            QTest::mouseClick(Form7->BitBtn2, Qt::LeftButton);
+            QTest::mouseClick(Form7->backButton, Qt::LeftButton);
             QVERIFY(!Form7->isVisible());
-            Form4->BitBtn3->click();
+            Form4->createFolderButton->click();
             QVERIFY(QTest::qWaitForWindowActive(Form7));
-            QTRY_VERIFY(Form7->Edit1->hasFocus());
+            QTRY_VERIFY(Form7->nameField->hasFocus());
             QTest::keyClick(Form7->windowHandle(), 'z');
-            QCOMPARE(Form7->Edit1->text(), QStringLiteral("z"));
-            QTRY_VERIFY(Form7->BitBtn1->isEnabled());
+            QCOMPARE(Form7->nameField->text(), QStringLiteral("z"));
+            QTRY_VERIFY(Form7->okButton->isEnabled());
             QTest::keyClick(Form7->windowHandle(), Qt::Key_Return);
             QVERIFY(!Form7->isVisible());
             QVERIFY(fs::is_directory(root_ + "/output/a/b/z"));
 
             // An existing folder is selected as it is.
-            Form4->DirectoryListBox1->setDirectory(root_ + "/output");
-            Form4->BitBtn3->click();
-            QTest::keyClicks(Form7->Edit1, QStringLiteral("a"));
-            QTRY_VERIFY(Form7->BitBtn1->isEnabled());
-            Form7->BitBtn1->click();
-            QCOMPARE(Form4->DirectoryListBox1->directory(), root_ + "/output/a");
-            Form4->BitBtn1->click();
+            Form4->folderTree->setDirectory(root_ + "/output");
+            Form4->createFolderButton->click();
+            QTest::keyClicks(Form7->nameField, QStringLiteral("a"));
+            QTRY_VERIFY(Form7->okButton->isEnabled());
+            Form7->okButton->click();
+            QCOMPARE(Form4->folderTree->directory(), root_ + "/output/a");
+            Form4->okButton->click();
         }));
         QVERIFY(fs::is_directory(root_ + "/output/a/b"));
         QVERIFY(!fs::exists(root_ + "/escaped"));
         QVERIFY(!fs::exists(root_ + "/output/escaped"));
-        QCOMPARE(Form1->Memo2.line(0), root_ + "/output/a");
+        QCOMPARE(Form1->settings.line(0), root_ + "/output/a");
         QCOMPARE(messages_.calls().size(), size_t(2));
         // The output dialog came back to the front each time the folder
         // dialog closed; the main window never did.
@@ -665,22 +669,22 @@ private slots:
         createForms();
         QVERIFY(show(Form1));
         QVERIFY(show(Form7));
-        QTRY_VERIFY_WITH_TIMEOUT(!Form7->BitBtn1->isEnabled(), 200);
-        QTest::keyClick(Form7->Edit1, Qt::Key_X);
-        QTRY_VERIFY_WITH_TIMEOUT(Form7->BitBtn1->isEnabled(), 200);
-        QTest::keyClick(Form7->Edit1, Qt::Key_Backspace);
-        QTRY_VERIFY_WITH_TIMEOUT(!Form7->BitBtn1->isEnabled(), 200);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form7->okButton->isEnabled(), 200);
+        QTest::keyClick(Form7->nameField, Qt::Key_X);
+        QTRY_VERIFY_WITH_TIMEOUT(Form7->okButton->isEnabled(), 200);
+        QTest::keyClick(Form7->nameField, Qt::Key_Backspace);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form7->okButton->isEnabled(), 200);
 
         // Going to the output dialog and back empties the field.
-        Form7->Edit1->setText(QStringLiteral("typed"));
+        Form7->nameField->setText(QStringLiteral("typed"));
         QVERIFY(show(Form4));
-        QCOMPARE(Form7->Edit1->text(), QStringLiteral("typed"));
+        QCOMPARE(Form7->nameField->text(), QStringLiteral("typed"));
         QVERIFY(show(Form7));
-        QCOMPARE(Form7->Edit1->text(), QString());
+        QCOMPARE(Form7->nameField->text(), QString());
 
         // "Back" closes it; the name it had does not matter.
-        Form7->Edit1->setText(QStringLiteral("left"));
-        Form7->BitBtn2->click();
+        Form7->nameField->setText(QStringLiteral("left"));
+        Form7->backButton->click();
         QVERIFY(!Form7->isVisible());
         QVERIFY(!fs::exists(root_ + "/left"));
     }
@@ -691,8 +695,8 @@ private:
         app_ = std::make_unique<Application>();
         createAllForms(*app_);
         // Settings that the main window's own activation step accepts.
-        Form1->Memo2.setLine(0, root_ + "/output");
-        Form1->Memo2.setLine(1, root_ + "/shots");
+        Form1->settings.setLine(0, root_ + "/output");
+        Form1->settings.setLine(1, root_ + "/shots");
     }
 
     // The forms whose activation step runs from now on, in order.

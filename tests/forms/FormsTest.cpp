@@ -57,7 +57,7 @@ private slots:
         createForms();
         QCOMPARE(readFile(settingsPath_), QByteArray("\r\n"));
         QVERIFY(messages_.calls().empty());
-        QVERIFY(!Form1->BitBtn8->isEnabled());
+        QVERIFY(!Form1->stopAutomaticExportButton->isEnabled());
         QCOMPARE(app_->mainForm(), Form8);
         QCOMPARE(app_->workingForm(), Form1);
         for (const Form* form : app_->forms())
@@ -90,8 +90,8 @@ private slots:
         QCOMPARE(box.title, Application::title());
         QCOMPARE(box.icon, MessageIcon::Error);
         QCOMPARE(box.buttons, MessageButtons::Ok);
-        QVERIFY(!Form1->BitBtn8->isEnabled());
-        QCOMPARE(Form1->Memo2.text(), std::string("\r\n"));
+        QVERIFY(!Form1->stopAutomaticExportButton->isEnabled());
+        QCOMPARE(Form1->settings.text(), std::string("\r\n"));
         QVERIFY(Form10 != nullptr);
     }
 
@@ -99,7 +99,7 @@ private slots:
     {
         createForms();
         useExistingFolders();
-        Form8->Timer1->setInterval(20);
+        Form8->handOverTimer->setInterval(20);
         std::vector<Form*> activated;
         bool splashUpDuringActivation = false;
         connect(app_.get(), &Application::formActivated, this, [&](Form* form) {
@@ -116,7 +116,7 @@ private slots:
         QVERIFY(splashShownByRun);
         QVERIFY(Form1->isVisible());
         QVERIFY(!Form8->isVisible());
-        QVERIFY(!Form8->Timer1->isActive());
+        QVERIFY(!Form8->handOverTimer->isActive());
         QCOMPARE(activated, std::vector<Form*>{Form1});
         QVERIFY(splashUpDuringActivation);
     }
@@ -125,7 +125,7 @@ private slots:
     {
         createForms();
         writeFile(settingsPath_, "kept");
-        Form8->Timer1->setInterval(20);
+        Form8->handOverTimer->setInterval(20);
         QTimer::singleShot(0, [] { Form8->close(); });
         app_->run();
         QVERIFY(app_->terminated());
@@ -140,7 +140,7 @@ private slots:
         useExistingFolders();
         Form1->showForm();
         Form2->showForm();
-        Form1->BitBtn2->click();
+        Form1->exitButton->click();
         QCOMPARE(readFile(settingsPath_), QFile::encodeName(outputDir_ + QStringLiteral("\r\n") + halfLifeDir_));
         QVERIFY(app_->terminated());
         QVERIFY(!Form1->isVisible());
@@ -159,7 +159,7 @@ private slots:
 
         // The Exit button, the window's close box and the session manager's
         // question all save, and all stop at the failure.
-        Form1->BitBtn2->click();
+        Form1->exitButton->click();
         Form1->close();
         app_->queryEndSession();
         QCOMPARE(messages_.calls().size(), size_t(3));
@@ -172,7 +172,7 @@ private slots:
 
         // Once the file can be written, the close box ends the program.
         settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
-        Form1->Memo2.setLine(0, "/out");
+        Form1->settings.setLine(0, "/out");
         Form1->close();
         QCOMPARE(readFile(settingsPath_), QByteArray("/out\r\n") + QFile::encodeName(halfLifeDir_));
         QVERIFY(app_->terminated());
@@ -187,8 +187,8 @@ private:
         halfLifeDir_ = dir_->filePath(QStringLiteral("Half-Life"));
         QVERIFY(QDir().mkpath(outputDir_));
         QVERIFY(QDir().mkpath(halfLifeDir_));
-        Form1->Memo2.setLine(0, QFile::encodeName(outputDir_).toStdString());
-        Form1->Memo2.setLine(1, QFile::encodeName(halfLifeDir_).toStdString());
+        Form1->settings.setLine(0, QFile::encodeName(outputDir_).toStdString());
+        Form1->settings.setLine(1, QFile::encodeName(halfLifeDir_).toStdString());
     }
 
     void createForms()

@@ -104,20 +104,20 @@ private:
 class DuringBatch {
 public:
     DuringBatch(int at, std::function<void()> input)
-        : paints_(Form1->Gauge1, [this, at, input = std::move(input)] {
+        : paints_(Form1->progressGauge, [this, at, input = std::move(input)] {
             // A fast machine may write the rest of the batch before its next
             // turn of the loop: each picture waits a little until the input
             // has come.
-            if (posted_ && !arrived_ && Form1->Gauge1->maximum() > 0)
+            if (posted_ && !arrived_ && Form1->progressGauge->maximum() > 0)
                 QThread::msleep(5);
-            if (posted_ || Form1->Gauge1->maximum() == 0 || Form1->Gauge1->progress() < at)
+            if (posted_ || Form1->progressGauge->maximum() == 0 || Form1->progressGauge->progress() < at)
                 return;
             posted_ = true;
             QMetaObject::invokeMethod(
                 Form1,
                 [this, input] {
                     arrived_ = true;
-                    ranInBatch_ = Form1->Gauge1->maximum() > 0;
+                    ranInBatch_ = Form1->progressGauge->maximum() > 0;
                     input();
                 },
                 Qt::QueuedConnection);
@@ -243,8 +243,8 @@ private slots:
         app_.reset();
         app_ = std::make_unique<Application>();
         createAllForms(*app_);
-        Form1->Memo2.setLine(0, bytes(out_));
-        Form1->Memo2.setLine(1, bytes(hl_));
+        Form1->settings.setLine(0, bytes(out_));
+        Form1->settings.setLine(1, bytes(hl_));
     }
 
     void cleanup()
@@ -273,19 +273,19 @@ private slots:
         shot("a.bmp");
         shot("b.bmp");
         const QString path = halfLife.isEmpty() ? QString() : dir_->filePath(halfLife);
-        Form1->Memo2.setLine(1, bytes(path));
+        Form1->settings.setLine(1, bytes(path));
         // Unset output directory: the home folder, which exists, so no question.
-        Form1->Memo2.setLine(0, "");
+        Form1->settings.setLine(0, "");
 
         Form1->FormActivate();
 
         QCOMPARE(modalRuns_, dialog ? std::vector<Form*>{Form2} : std::vector<Form*>{});
         QVERIFY(messages_.calls().empty());
-        QCOMPARE(Form1->Memo1->text(), path);
-        QCOMPARE(Form1->Memo3->text(), QDir::homePath());
-        QCOMPARE(Form1->FileListBox1->files().count(), dialog ? 0 : 2);
-        QVERIFY(Form1->Image1->isHidden());
-        QVERIFY(Form1->Button2->isEnabled());
+        QCOMPARE(Form1->halfLifeFolderDisplay->text(), path);
+        QCOMPARE(Form1->outputFolderDisplay->text(), QDir::homePath());
+        QCOMPARE(Form1->screenshotList->files().count(), dialog ? 0 : 2);
+        QVERIFY(Form1->preview->isHidden());
+        QVERIFY(Form1->fullViewButton->isEnabled());
     }
 
     // An unset output folder shows the user's pictures folder where there is
@@ -300,14 +300,14 @@ private slots:
         dirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(pictures) + "\"\n");
         dirs.close();
         const vistrel::test::ScopedEnvironment configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
-        Form1->Memo2.setLine(0, "");
+        Form1->settings.setLine(0, "");
 
         // Named but not there: the home folder, and no question about it.
         Form1->FormActivate();
-        QCOMPARE(Form1->Memo3->text(), QDir::homePath());
+        QCOMPARE(Form1->outputFolderDisplay->text(), QDir::homePath());
         QVERIFY(QDir().mkpath(pictures));
         Form1->FormActivate();
-        QCOMPARE(Form1->Memo3->text(), pictures);
+        QCOMPARE(Form1->outputFolderDisplay->text(), pictures);
         QVERIFY(messages_.calls().empty());
     }
 
@@ -333,20 +333,20 @@ private slots:
         QVERIFY(QDir::setCurrent(work));
         const auto back = qScopeGuard([&] { QDir::setCurrent(startedIn); });
         createForms();
-        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        QCOMPARE(Form1->screenshotList->files().count(), 0);
 
         const QString path = halfLife.isEmpty() ? QString() : dir_->filePath(halfLife);
-        Form1->Memo2.setLine(1, bytes(path));
+        Form1->settings.setLine(1, bytes(path));
         if (listedBefore) {
             shot("a.bmp");
             Form1->FormActivate();
-            QCOMPARE(Form1->FileListBox1->files().count(), 1);
+            QCOMPARE(Form1->screenshotList->files().count(), 1);
             QVERIFY(QDir().rename(hl_, dir_->filePath(QStringLiteral("moved"))));
         }
         // The Half-Life directory dialog opens, and the user cancels it.
         onModal_ = [](Form* form) {
             if (form == Form2)
-                Form2->BitBtn2->click();
+                Form2->cancelButton->click();
             else
                 form->closeForm();
         };
@@ -354,24 +354,25 @@ private slots:
 
         QCOMPARE(modalRuns_, std::vector<Form*>{Form2});
         QVERIFY(!Form2->isVisible());
-        QCOMPARE(Form1->Memo1->text(), path);
-        QCOMPARE(Form1->FileListBox1->files().count(), 0);
-        QVERIFY(!Form1->FileListBox1->files().hasDirectory());
+        QCOMPARE(Form1->halfLifeFolderDisplay->text(), path);
+        QCOMPARE(Form1->screenshotList->files().count(), 0);
+        QVERIFY(!Form1->screenshotList->files().hasDirectory());
         // The dialog's own list still starts where the program was started.
-        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form2->FileListBox1->files().directory())),
+        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form2->programList->files().directory())),
                  QDir(work).canonicalPath());
         Form1->refreshCommands();
-        for (QPushButton* b : {Form1->BitBtn3, Form1->BitBtn4, Form1->BitBtn7, Form1->Button6, Form1->Button7})
+        for (QPushButton* b : {Form1->exportSelectedButton, Form1->exportAllButton, Form1->deleteSelectedButton,
+                               Form1->selectAllButton, Form1->unselectAllButton})
             QVERIFY(!b->isEnabled());
 
         // Every command that works on the list, and an automatic export tick,
         // with delete ticked.
-        Form1->CheckBox2->setChecked(true);
-        Form1->BitBtn4Click();
-        Form1->Button3Click();
-        Form1->Button6Click();
-        Form1->BitBtn3Click();
-        Form1->BitBtn7Click();
+        Form1->deleteAfterExportBox->setChecked(true);
+        Form1->onExportAll();
+        Form1->onRefresh();
+        Form1->onSelectAll();
+        Form1->onExportSelected();
+        Form1->onDeleteSelected();
         Form1->automaticExport->runTick();
 
         // A folder that the window names but cannot list is named by Export
@@ -385,7 +386,7 @@ private slots:
         }
         QCOMPARE(QDir(work).entryList(QDir::Files), QStringList{QStringLiteral("wallpaper.bmp")});
         QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
-        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        QCOMPARE(Form1->screenshotList->files().count(), 0);
         if (listedBefore)
             QCOMPARE(QDir(dir_->filePath(QStringLiteral("moved"))).entryList(QDir::Files),
                      QStringList{QStringLiteral("a.bmp")});
@@ -399,22 +400,22 @@ private slots:
         shot("a.bmp");
         shot("b.bmp");
         Form1->FormActivate();
-        QCOMPARE(Form1->FileListBox1->files().count(), 2);
+        QCOMPARE(Form1->screenshotList->files().count(), 2);
         const QString moved = dir_->filePath(QStringLiteral("moved"));
         QVERIFY(QDir().rename(hl_, moved));
 
-        Form1->Button3Click();
+        Form1->onRefresh();
         QCOMPARE(messages_.calls().size(), std::size_t{1});
-        QCOMPARE(Form1->FileListBox1->files().count(), 0);
-        Form1->CheckBox2->setChecked(true);
-        Form1->Button6Click();
-        Form1->BitBtn4Click();
+        QCOMPARE(Form1->screenshotList->files().count(), 0);
+        Form1->deleteAfterExportBox->setChecked(true);
+        Form1->onSelectAll();
+        Form1->onExportAll();
         QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
         QCOMPARE(QDir(moved).entryList(QDir::Files).size(), 2);
 
         QVERIFY(QDir().rename(moved, hl_));
-        Form1->Button3Click();
-        QCOMPARE(Form1->FileListBox1->files().count(), 2);
+        Form1->onRefresh();
+        QCOMPARE(Form1->screenshotList->files().count(), 2);
     }
 
     void theHalfLifeDialogsOkEmptiesTheListForAnUnusableDirectory_data()
@@ -430,29 +431,29 @@ private slots:
         QFETCH(QString, message);
         shot("a.bmp");
         Form1->FormActivate();
-        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        QCOMPARE(Form1->screenshotList->files().count(), 1);
         const QString path = chosen.isEmpty() ? QString() : dir_->filePath(chosen);
 
-        Form2->Memo1->setText(path);
-        Form2->BitBtn1Click();
+        Form2->folderField->setText(path);
+        Form2->onOk();
 
         QVERIFY(!messages_.calls().empty());
         QCOMPARE(messages_.calls().front().text, message);
-        QCOMPARE(Form1->Memo2.line(1), bytes(path));
-        QCOMPARE(Form1->Memo1->text(), path);
-        QCOMPARE(Form1->FileListBox1->files().count(), 0);
-        QVERIFY(!Form1->FileListBox1->files().hasDirectory());
-        Form1->CheckBox2->setChecked(true);
-        Form1->BitBtn4Click();
+        QCOMPARE(Form1->settings.line(1), bytes(path));
+        QCOMPARE(Form1->halfLifeFolderDisplay->text(), path);
+        QCOMPARE(Form1->screenshotList->files().count(), 0);
+        QVERIFY(!Form1->screenshotList->files().hasDirectory());
+        Form1->deleteAfterExportBox->setChecked(true);
+        Form1->onExportAll();
         QCOMPARE(QDir(hl_).entryList(QDir::Files), QStringList{QStringLiteral("a.bmp")});
         QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
     }
 
     void aHalfLifeDialogOpenFromTheMenuIsNotOpenedTwice()
     {
-        Form1->Memo2.setLine(1, "");
+        Form1->settings.setLine(1, "");
         Form1->showForm();
-        Form1->ChancheHalfLifeDirectory1->trigger();
+        Form1->halfLifeFolderAction->trigger();
         QVERIFY(Form2->isVisible());
 
         Form1->FormActivate();
@@ -467,7 +468,7 @@ private slots:
     void aMissingOutputDirectoryIsAskedAbout()
     {
         const QString gone = dir_->filePath(QStringLiteral("gone"));
-        Form1->Memo2.setLine(0, bytes(gone));
+        Form1->settings.setLine(0, bytes(gone));
 
         messages_.queueAnswer(MessageAnswer::No);
         Form1->FormActivate();
@@ -478,7 +479,7 @@ private slots:
         QCOMPARE(box.icon, MessageIcon::None);
         QCOMPARE(box.buttons, MessageButtons::YesNo);
         QVERIFY(modalRuns_.empty());
-        QCOMPARE(Form1->Memo3->text(), gone);
+        QCOMPARE(Form1->outputFolderDisplay->text(), gone);
 
         messages_.queueAnswer(MessageAnswer::Yes);
         Form1->FormActivate();
@@ -488,7 +489,7 @@ private slots:
 
     void theQuestionComesBackAtTheNextActivationOnly()
     {
-        Form1->Memo2.setLine(0, bytes(dir_->filePath(QStringLiteral("gone"))));
+        Form1->settings.setLine(0, bytes(dir_->filePath(QStringLiteral("gone"))));
         int activations = 0;
         connect(app_.get(), &Application::formActivated, this, [&](Form* form) { activations += form == Form1; });
 
@@ -502,7 +503,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(Form1));
 
         // A modal window closing gives the focus back without an activation.
-        Form1->BitBtn5->click();
+        Form1->aboutButton->click();
         QCOMPARE(modalRuns_, std::vector<Form*>{Form6});
         QTest::qWait(50);
         QCOMPARE(activations, 1);
@@ -535,37 +536,37 @@ private slots:
         QFETCH(bool, pictureShown);
         shot("a.bmp");
         Form1->FormActivate();
-        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        QCOMPARE(Form1->screenshotList->files().count(), 1);
 
         // Everything the refresh may set, set the other way first.
-        Form1->BitBtn3->setEnabled(exportOn);
-        Form1->BitBtn7->setEnabled(exportOn);
-        Form1->BitBtn4->setEnabled(!entries);
-        Form1->Button6->setEnabled(!entries);
-        Form1->Button7->setEnabled(!entries);
-        Form1->Image1->setVisible(pictureShown);
-        Form1->Button2->setEnabled(!pictureShown);
-        Form1->Label1->hide();
-        for (QLabel* value : {Form1->Label3, Form1->Label4, Form1->Label18})
+        Form1->exportSelectedButton->setEnabled(exportOn);
+        Form1->deleteSelectedButton->setEnabled(exportOn);
+        Form1->exportAllButton->setEnabled(!entries);
+        Form1->selectAllButton->setEnabled(!entries);
+        Form1->unselectAllButton->setEnabled(!entries);
+        Form1->preview->setVisible(pictureShown);
+        Form1->fullViewButton->setEnabled(!pictureShown);
+        Form1->noPictureText->hide();
+        for (QLabel* value : {Form1->mapValue, Form1->sizeValue, Form1->ageValue})
             value->setText(QStringLiteral("old"));
 
         if (!entries) {
             // Emptied behind the window's back, as another dialog may.
             QVERIFY(QFile::remove(hl_ + QStringLiteral("/a.bmp")));
-            Form1->FileListBox1->files().reread();
+            Form1->screenshotList->files().reread();
         }
         Form1->refreshCommands();
 
-        QCOMPARE(Form1->BitBtn3->isEnabled(), entries && exportOn);
-        QCOMPARE(Form1->BitBtn7->isEnabled(), entries && exportOn);
-        QCOMPARE(Form1->BitBtn4->isEnabled(), entries);
-        QCOMPARE(Form1->Button6->isEnabled(), entries);
-        QCOMPARE(Form1->Button7->isEnabled(), entries);
-        QCOMPARE(!Form1->Image1->isHidden(), entries && pictureShown);
-        QCOMPARE(Form1->Button2->isEnabled(), entries && pictureShown);
-        for (QLabel* value : {Form1->Label3, Form1->Label4, Form1->Label18})
+        QCOMPARE(Form1->exportSelectedButton->isEnabled(), entries && exportOn);
+        QCOMPARE(Form1->deleteSelectedButton->isEnabled(), entries && exportOn);
+        QCOMPARE(Form1->exportAllButton->isEnabled(), entries);
+        QCOMPARE(Form1->selectAllButton->isEnabled(), entries);
+        QCOMPARE(Form1->unselectAllButton->isEnabled(), entries);
+        QCOMPARE(!Form1->preview->isHidden(), entries && pictureShown);
+        QCOMPARE(Form1->fullViewButton->isEnabled(), entries && pictureShown);
+        for (QLabel* value : {Form1->mapValue, Form1->sizeValue, Form1->ageValue})
             QCOMPARE(value->text(), entries ? QStringLiteral("old") : QString());
-        QVERIFY(Form1->Label1->isHidden());
+        QVERIFY(Form1->noPictureText->isHidden());
     }
 
     // Hidden or minimised, nobody sees what the refresh sets: changes wait,
@@ -589,16 +590,16 @@ private slots:
         };
         for (const Step& step : steps) {
             step.away();
-            Form1->BitBtn4->setEnabled(false);
-            Form1->Button6->setEnabled(false);
+            Form1->exportAllButton->setEnabled(false);
+            Form1->selectAllButton->setEnabled(false);
             const qsizetype before = refreshed.count();
-            Form1->FileListBox1->files().reread();
+            Form1->screenshotList->files().reread();
             QCoreApplication::processEvents();
             QVERIFY2(refreshed.count() == before, step.what);
-            QVERIFY2(!Form1->BitBtn4->isEnabled(), step.what);
+            QVERIFY2(!Form1->exportAllButton->isEnabled(), step.what);
             step.back();
             // No event has been handled in between: the refresh ran in the showing itself.
-            QVERIFY2(Form1->BitBtn4->isEnabled() && Form1->Button6->isEnabled(), step.what);
+            QVERIFY2(Form1->exportAllButton->isEnabled() && Form1->selectAllButton->isEnabled(), step.what);
         }
     }
 
@@ -656,10 +657,10 @@ private slots:
         steam.shot("valve/de_dust20000.bmp", 0, 255, 0);
         steam.shot("cstrike/de_dust20000.bmp", 0, 0, 255);
         // The dialog finds Half-Life by itself; the user only says OK.
-        Form1->Memo2.setLine(1, "");
+        Form1->settings.setLine(1, "");
         onModal_ = [](Form* form) {
             if (form == Form2)
-                pressOnceEnabled(Form2->BitBtn1);
+                pressOnceEnabled(Form2->okButton);
             else
                 form->closeForm();
         };
@@ -669,18 +670,18 @@ private slots:
         Form1->showForm();
         Form8->hideForm();
 
-        QTRY_COMPARE(Form1->Memo2.line(1), steam.str());
+        QTRY_COMPARE(Form1->settings.line(1), steam.str());
         QCOMPARE(modalRuns_, std::vector<Form*>{Form2});
         QVERIFY(messages_.calls().empty());
-        const vistrel::FileList& list = Form1->FileListBox1->files();
+        const vistrel::FileList& list = Form1->screenshotList->files();
         QCOMPARE(list.count(), 3);
         QCOMPARE(list.entry(0), std::string("cstrike/de_dust20000.bmp"));
         QCOMPARE(list.entry(1), std::string("valve/c1a00035.bmp"));
         QCOMPARE(list.entry(2), std::string("valve/de_dust20000.bmp"));
-        QTRY_VERIFY(Form1->BitBtn4->isEnabled());
+        QTRY_VERIFY(Form1->exportAllButton->isEnabled());
 
-        Form1->CheckBox2->setChecked(true);
-        Form1->BitBtn4->click();
+        Form1->deleteAfterExportBox->setChecked(true);
+        Form1->exportAllButton->click();
 
         QVERIFY(messages_.calls().empty());
         // valve's picture, exported first, keeps the plain name.
@@ -694,7 +695,7 @@ private slots:
             QCOMPARE(QDir(QString::fromStdString(steam.file(game))).entryList(QDir::Files),
                      QStringList{QStringLiteral("liblist.gam")});
         QCOMPARE(list.count(), 0);
-        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  3 Screenshots have been exported"));
+        QCOMPARE(Form1->statusBar->panelText(2), QStringLiteral("  3 Screenshots have been exported"));
     }
 
     void aGameScreenshotIsPreviewedAndDeletedLikeAnyOther()
@@ -704,22 +705,22 @@ private slots:
         shot("cstrike/de_dust20000.bmp", 3, 2);
         shot("crossfire0003.bmp");
         Form1->FormActivate();
-        QCOMPARE(Form1->FileListBox1->files().entry(1), std::string("cstrike/de_dust20000.bmp"));
+        QCOMPARE(Form1->screenshotList->files().entry(1), std::string("cstrike/de_dust20000.bmp"));
 
         clickRow(1);
 
         QVERIFY(messages_.calls().empty());
-        QCOMPARE(Form1->Image1->picture().size(), QSize(3, 2));
-        QCOMPARE(Form1->Label3->text(), QStringLiteral("de_dust20000"));
-        QCOMPARE(Form1->Label4->text(), QStringLiteral("3 x 2"));
-        QCOMPARE(Form1->Label18->text(), QStringLiteral("7. March 2001 09:05:02"));
+        QCOMPARE(Form1->preview->picture().size(), QSize(3, 2));
+        QCOMPARE(Form1->mapValue->text(), QStringLiteral("de_dust20000"));
+        QCOMPARE(Form1->sizeValue->text(), QStringLiteral("3 x 2"));
+        QCOMPARE(Form1->ageValue->text(), QStringLiteral("7. March 2001 09:05:02"));
 
-        Form1->BitBtn7->click();
+        Form1->deleteSelectedButton->click();
 
         QVERIFY(!QFile::exists(hl_ + QStringLiteral("/cstrike/de_dust20000.bmp")));
         QVERIFY(QFile::exists(hl_ + QStringLiteral("/crossfire0003.bmp")));
-        QCOMPARE(Form1->FileListBox1->files().count(), 1);
-        QVERIFY(Form1->Image1->isHidden());
+        QCOMPARE(Form1->screenshotList->files().count(), 1);
+        QVERIFY(Form1->preview->isHidden());
     }
 
     // The preview
@@ -731,17 +732,17 @@ private slots:
         Form1->FormActivate();
         clickRow(1);
 
-        QVERIFY(Form1->Label1->isHidden());
-        QVERIFY(!Form1->Image1->isHidden());
-        const QImage& picture = Form1->Image1->picture();
+        QVERIFY(Form1->noPictureText->isHidden());
+        QVERIFY(!Form1->preview->isHidden());
+        const QImage& picture = Form1->preview->picture();
         QCOMPARE(picture.size(), QSize(3, 2));
         QCOMPARE(picture.pixelColor(0, 0), QColor(255, 0, 0));
-        QCOMPARE(Form1->Label3->text(), QStringLiteral("de_dust2"));
-        QCOMPARE(Form1->Label4->text(), QStringLiteral("3 x 2"));
-        QCOMPARE(Form1->Label18->text(), QStringLiteral("7. March 2001 09:05:02"));
-        QVERIFY(Form1->BitBtn3->isEnabled());
-        QVERIFY(Form1->BitBtn7->isEnabled());
-        QVERIFY(Form1->Button2->isEnabled());
+        QCOMPARE(Form1->mapValue->text(), QStringLiteral("de_dust2"));
+        QCOMPARE(Form1->sizeValue->text(), QStringLiteral("3 x 2"));
+        QCOMPARE(Form1->ageValue->text(), QStringLiteral("7. March 2001 09:05:02"));
+        QVERIFY(Form1->exportSelectedButton->isEnabled());
+        QVERIFY(Form1->deleteSelectedButton->isEnabled());
+        QVERIFY(Form1->fullViewButton->isEnabled());
         QVERIFY(messages_.calls().empty());
     }
 
@@ -765,24 +766,24 @@ private slots:
             "home/player/.local/share/Steam/steamapps/common/a library folder with a long name/Half-Life"));
         QVERIFY(QDir().mkpath(longPath));
         Form1->FormActivate();
-        Form1->Memo3->setText(longPath);
+        Form1->outputFolderDisplay->setText(longPath);
 
-        const int frameInside = Form1->Bevel8->geometry().right() - 1;
+        const int frameInside = Form1->previewFrame->geometry().right() - 1;
         for (int row : {0, 1}) {
             clickRow(row);
-            for (QLabel* value : {Form1->Label3, Form1->Label4, Form1->Label18}) {
+            for (QLabel* value : {Form1->mapValue, Form1->sizeValue, Form1->ageValue}) {
                 QVERIFY(!value->text().isEmpty());
                 QCOMPARE(value->toolTip(), value->text());
                 QVERIFY(value->geometry().right() <= frameInside);
                 QVERIFY(QFontMetrics(value->font()).horizontalAdvance(value->text()) <= value->width());
             }
         }
-        QCOMPARE(Form1->Label18->text(), QStringLiteral("13. December 2026 23:59:58"));
+        QCOMPARE(Form1->ageValue->text(), QStringLiteral("13. December 2026 23:59:58"));
         // A value that fits keeps the window's font.
-        QCOMPARE(Form1->Label4->font().family(), Form1->font().family());
+        QCOMPARE(Form1->sizeValue->font().family(), Form1->font().family());
 
         // Too long for its box: both ends shown, the text and tooltip whole.
-        PathDisplay* display = Form1->Memo3;
+        PathDisplay* display = Form1->outputFolderDisplay;
         QCOMPARE(display->text(), longPath);
         QCOMPARE(display->toolTip(), longPath);
         const QString shown = display->shownText();
@@ -791,9 +792,9 @@ private slots:
                  qPrintable(shown));
         QVERIFY(display->fontMetrics().horizontalAdvance(shown) < display->width());
         // A path that fits is shown as it is.
-        Form1->Memo1->setText(QStringLiteral("/games/Half-Life"));
-        QCOMPARE(Form1->Memo1->shownText(), QStringLiteral("/games/Half-Life"));
-        QCOMPARE(Form1->Memo1->toolTip(), QStringLiteral("/games/Half-Life"));
+        Form1->halfLifeFolderDisplay->setText(QStringLiteral("/games/Half-Life"));
+        QCOMPARE(Form1->halfLifeFolderDisplay->shownText(), QStringLiteral("/games/Half-Life"));
+        QCOMPARE(Form1->halfLifeFolderDisplay->toolTip(), QStringLiteral("/games/Half-Life"));
     }
 
     void previewOfAnUnmarkedFocusStopsEarly()
@@ -803,22 +804,22 @@ private slots:
         Form1->FormActivate();
         clickRow(0);
         // Ctrl+click on the previewed entry unmarks it; the focus stays on it.
-        QTest::mouseClick(Form1->FileListBox1->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(0));
-        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral(".."));
-        QVERIFY(Form1->Label1->isHidden());
-        QVERIFY(!Form1->Image1->isHidden());
-        QCOMPARE(Form1->Image1->picture().size(), QSize(3, 2));
-        QCOMPARE(Form1->Label4->text(), QStringLiteral("3 x 2"));
+        QTest::mouseClick(Form1->screenshotList->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(0));
+        QCOMPARE(marks(Form1->screenshotList->files()), QStringLiteral(".."));
+        QVERIFY(Form1->noPictureText->isHidden());
+        QVERIFY(!Form1->preview->isHidden());
+        QCOMPARE(Form1->preview->picture().size(), QSize(3, 2));
+        QCOMPARE(Form1->sizeValue->text(), QStringLiteral("3 x 2"));
 
         // After Unselect all nothing is enabled by a preview that stops.
-        Form1->Button7Click();
-        Form1->FileListBox1Click();
-        QVERIFY(Form1->Label1->isHidden());
-        QVERIFY(!Form1->Image1->isHidden());
-        QCOMPARE(Form1->Image1->picture().size(), QSize(3, 2));
-        QCOMPARE(Form1->Label4->text(), QString());
-        QVERIFY(!Form1->BitBtn3->isEnabled());
-        QVERIFY(!Form1->BitBtn7->isEnabled());
+        Form1->onUnselectAll();
+        Form1->onScreenshotClicked();
+        QVERIFY(Form1->noPictureText->isHidden());
+        QVERIFY(!Form1->preview->isHidden());
+        QCOMPARE(Form1->preview->picture().size(), QSize(3, 2));
+        QCOMPARE(Form1->sizeValue->text(), QString());
+        QVERIFY(!Form1->exportSelectedButton->isEnabled());
+        QVERIFY(!Form1->deleteSelectedButton->isEnabled());
         QVERIFY(messages_.calls().empty());
     }
 
@@ -828,21 +829,21 @@ private slots:
         vistrel::test::writeFile(bytes(hl_ + QStringLiteral("/b.bmp")), "BM not really a bitmap");
         Form1->FormActivate();
         clickRow(0);
-        Form1->Button7Click();
+        Form1->onUnselectAll();
         clickRow(1);
 
         QCOMPARE(messages_.calls().size(), size_t(1));
         QCOMPARE(messages_.calls().front().icon, MessageIcon::Error);
         QCOMPARE(messages_.calls().front().title, Application::title());
-        QVERIFY(!Form1->Image1->isHidden());
-        QCOMPARE(Form1->Image1->picture().size(), QSize(3, 2));
-        QVERIFY(Form1->Label1->isHidden());
-        QCOMPARE(Form1->Label3->text(), QString());
-        QCOMPARE(Form1->Label4->text(), QString());
+        QVERIFY(!Form1->preview->isHidden());
+        QCOMPARE(Form1->preview->picture().size(), QSize(3, 2));
+        QVERIFY(Form1->noPictureText->isHidden());
+        QCOMPARE(Form1->mapValue->text(), QString());
+        QCOMPARE(Form1->sizeValue->text(), QString());
         // Step 3 came before the failure.
-        QVERIFY(Form1->BitBtn3->isEnabled());
-        QVERIFY(Form1->BitBtn7->isEnabled());
-        QVERIFY(Form1->Button2->isEnabled());
+        QVERIFY(Form1->exportSelectedButton->isEnabled());
+        QVERIFY(Form1->deleteSelectedButton->isEnabled());
+        QVERIFY(Form1->fullViewButton->isEnabled());
     }
 
     void selectAllUnselectAllAndRefresh()
@@ -851,29 +852,29 @@ private slots:
         shot("b.bmp");
         Form1->FormActivate();
         clickRow(0);
-        const QString map = Form1->Label3->text();
+        const QString map = Form1->mapValue->text();
 
-        Form1->Button6->click();
-        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("xx"));
-        QVERIFY(Form1->BitBtn3->isEnabled() && Form1->BitBtn7->isEnabled());
-        QCOMPARE(Form1->Label3->text(), map);
-        QVERIFY(!Form1->Image1->isHidden());
+        Form1->selectAllButton->click();
+        QCOMPARE(marks(Form1->screenshotList->files()), QStringLiteral("xx"));
+        QVERIFY(Form1->exportSelectedButton->isEnabled() && Form1->deleteSelectedButton->isEnabled());
+        QCOMPARE(Form1->mapValue->text(), map);
+        QVERIFY(!Form1->preview->isHidden());
 
-        Form1->Button7->click();
-        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral(".."));
-        QVERIFY(!Form1->BitBtn3->isEnabled() && !Form1->BitBtn7->isEnabled());
-        QVERIFY(Form1->Image1->isHidden());
-        QVERIFY(!Form1->Label1->isHidden());
-        QCOMPARE(Form1->Label3->text(), QString());
+        Form1->unselectAllButton->click();
+        QCOMPARE(marks(Form1->screenshotList->files()), QStringLiteral(".."));
+        QVERIFY(!Form1->exportSelectedButton->isEnabled() && !Form1->deleteSelectedButton->isEnabled());
+        QVERIFY(Form1->preview->isHidden());
+        QVERIFY(!Form1->noPictureText->isHidden());
+        QCOMPARE(Form1->mapValue->text(), QString());
 
         clickRow(1);
         shot("c.bmp");
-        Form1->Button3->click();
-        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("..."));
-        QVERIFY(!Form1->BitBtn3->isEnabled() && !Form1->BitBtn7->isEnabled());
-        QVERIFY(Form1->Image1->isHidden());
-        QVERIFY(!Form1->Label1->isHidden());
-        QCOMPARE(Form1->Label4->text(), QString());
+        Form1->refreshButton->click();
+        QCOMPARE(marks(Form1->screenshotList->files()), QStringLiteral("..."));
+        QVERIFY(!Form1->exportSelectedButton->isEnabled() && !Form1->deleteSelectedButton->isEnabled());
+        QVERIFY(Form1->preview->isHidden());
+        QVERIFY(!Form1->noPictureText->isHidden());
+        QCOMPARE(Form1->sizeValue->text(), QString());
     }
 
     // Export and deletion
@@ -885,9 +886,9 @@ private slots:
         shot("c.bmp");
         Form1->FormActivate();
         clickRow(0);
-        QTest::mouseClick(Form1->FileListBox1->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(2));
+        QTest::mouseClick(Form1->screenshotList->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(2));
 
-        Form1->BitBtn3->click();
+        Form1->exportSelectedButton->click();
 
         QVERIFY(messages_.calls().empty());
         QCOMPARE(QDir(out_).entryList(QDir::Files),
@@ -895,26 +896,26 @@ private slots:
         QFile jpeg(out_ + QStringLiteral("/a(7-March-2001_09-05-02).jpg"));
         QVERIFY(jpeg.open(QIODevice::ReadOnly));
         QCOMPARE(jpeg.read(2), QByteArray("\xFF\xD8"));
-        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  2 Screenshots have been exported"));
-        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("..."));
-        QVERIFY(!Form1->BitBtn3->isEnabled() && !Form1->BitBtn7->isEnabled());
-        QVERIFY(Form1->BitBtn4->isEnabled());
-        QCOMPARE(Form1->Gauge1->maximum(), 0);
-        QCOMPARE(Form1->Gauge1->percent(), 0);
-        QVERIFY(Form1->Image1->isHidden());
-        QVERIFY(!Form1->Label1->isHidden());
+        QCOMPARE(Form1->statusBar->panelText(2), QStringLiteral("  2 Screenshots have been exported"));
+        QCOMPARE(marks(Form1->screenshotList->files()), QStringLiteral("..."));
+        QVERIFY(!Form1->exportSelectedButton->isEnabled() && !Form1->deleteSelectedButton->isEnabled());
+        QVERIFY(Form1->exportAllButton->isEnabled());
+        QCOMPARE(Form1->progressGauge->maximum(), 0);
+        QCOMPARE(Form1->progressGauge->percent(), 0);
+        QVERIFY(Form1->preview->isHidden());
+        QVERIFY(!Form1->noPictureText->isHidden());
         QCOMPARE(QDir(hl_).entryList(QDir::Files).size(), 3);
 
         // The count goes on until the next activation, which starts it again
         // but leaves the text until the next export writes it.
-        Form1->Button6->click();
-        Form1->BitBtn3->click();
-        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  5 Screenshots have been exported"));
+        Form1->selectAllButton->click();
+        Form1->exportSelectedButton->click();
+        QCOMPARE(Form1->statusBar->panelText(2), QStringLiteral("  5 Screenshots have been exported"));
         Form1->FormActivate();
-        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  5 Screenshots have been exported"));
+        QCOMPARE(Form1->statusBar->panelText(2), QStringLiteral("  5 Screenshots have been exported"));
         clickRow(1);
-        Form1->BitBtn3->click();
-        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  1 Screenshots have been exported"));
+        Form1->exportSelectedButton->click();
+        QCOMPARE(Form1->statusBar->panelText(2), QStringLiteral("  1 Screenshots have been exported"));
     }
 
     // Folders named on an old disk or share: their names are no valid text.
@@ -938,26 +939,26 @@ private slots:
         QVERIFY(::mkdir(hl.c_str(), 0777) == 0);
         writeShot(hl + "/a.bmp", 2, 2);
 
-        Form2->DirectoryListBox1->setDirectory(hl);
-        Form2->BitBtn1Click();
-        QCOMPARE(Form1->Memo2.line(1), hl);
-        QCOMPARE(Form1->FileListBox1->files().directory(), hl);
-        Form4->DirectoryListBox1->setDirectory(out);
-        Form4->BitBtn1Click();
-        QCOMPARE(Form1->Memo2.line(0), out);
+        Form2->folderTree->setDirectory(hl);
+        Form2->onOk();
+        QCOMPARE(Form1->settings.line(1), hl);
+        QCOMPARE(Form1->screenshotList->files().directory(), hl);
+        Form4->folderTree->setDirectory(out);
+        Form4->onOk();
+        QCOMPARE(Form1->settings.line(0), out);
 
         // The activation finds both folders: no question, no dialog.
         Form1->FormActivate();
         QVERIFY(messages_.calls().empty());
         QVERIFY(modalRuns_.empty());
-        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        QCOMPARE(Form1->screenshotList->files().count(), 1);
 
-        Form1->BitBtn4->click();
+        Form1->exportAllButton->click();
         QVERIFY(messages_.calls().empty());
         struct stat st {};
         QVERIFY(::stat((out + "/a(7-March-2001_09-05-02).jpg").c_str(), &st) == 0);
 
-        Form1->BitBtn2Click();
+        Form1->onExit();
         QCOMPARE(fileBytes(settingsPath_), QByteArray::fromStdString(out + "\r\n" + hl));
     }
 
@@ -966,14 +967,14 @@ private slots:
         shot("a.bmp");
         shot("b.bmp");
         shot("c.bmp");
-        Form1->Memo2.setLine(0, bytes(dir_->filePath(QStringLiteral("gone"))));
+        Form1->settings.setLine(0, bytes(dir_->filePath(QStringLiteral("gone"))));
         messages_.queueAnswer(MessageAnswer::No);
         Form1->FormActivate();
         messages_.clear();
-        Form1->CheckBox2->setChecked(true);
-        Form1->Button6->click();
+        Form1->deleteAfterExportBox->setChecked(true);
+        Form1->selectAllButton->click();
 
-        Form1->BitBtn3->click();
+        Form1->exportSelectedButton->click();
 
         QCOMPARE(messages_.calls().size(), size_t(1));
         const auto& box = messages_.calls().front();
@@ -988,10 +989,10 @@ private slots:
         QCOMPARE(box.icon, MessageIcon::Error);
         QCOMPARE(box.buttons, MessageButtons::Ok);
         QCOMPARE(QDir(hl_).entryList(QDir::Files), QStringList({"a.bmp", "b.bmp", "c.bmp"}));
-        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  0 Screenshots have been exported"));
-        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("..."));
-        QVERIFY(Form1->BitBtn4->isEnabled());
-        QCOMPARE(Form1->Gauge1->percent(), 0);
+        QCOMPARE(Form1->statusBar->panelText(2), QStringLiteral("  0 Screenshots have been exported"));
+        QCOMPARE(marks(Form1->screenshotList->files()), QStringLiteral("..."));
+        QVERIFY(Form1->exportAllButton->isEnabled());
+        QCOMPARE(Form1->progressGauge->percent(), 0);
     }
 
     // A bad screenshot first, in the middle and last among good ones: the
@@ -1007,9 +1008,9 @@ private slots:
         messages_.queueAnswer(MessageAnswer::No);
         Form1->FormActivate();
         messages_.clear();
-        Form1->CheckBox2->setChecked(true);
+        Form1->deleteAfterExportBox->setChecked(true);
 
-        Form1->BitBtn4->click();
+        Form1->exportAllButton->click();
 
         QCOMPARE(messages_.calls().size(), size_t(1));
         const auto& box = messages_.calls().front();
@@ -1023,9 +1024,9 @@ private slots:
         QCOMPARE(box.icon, MessageIcon::Error);
         QCOMPARE(QDir(hl_).entryList(QDir::Files), QStringList({"a-cut.bmp", "m-notes.bmp", "z-empty.bmp"}));
         QCOMPARE(QDir(out_).entryList(QDir::Files).size(), 2);
-        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  2 Screenshots have been exported"));
-        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("..."));
-        QVERIFY(Form1->BitBtn4->isEnabled());
+        QCOMPARE(Form1->statusBar->panelText(2), QStringLiteral("  2 Screenshots have been exported"));
+        QCOMPARE(marks(Form1->screenshotList->files()), QStringLiteral("..."));
+        QVERIFY(Form1->exportAllButton->isEnabled());
     }
 
     void exportAllWithDeleteTakesExactlyTheExportedScreenshots()
@@ -1039,9 +1040,9 @@ private slots:
         shot(".hidden.bmp");
         vistrel::test::writeFile(bytes(hl_ + QStringLiteral("/notes.txt")), "not a screenshot");
         Form1->FormActivate();
-        Form1->CheckBox2->setChecked(true);
+        Form1->deleteAfterExportBox->setChecked(true);
 
-        Form1->BitBtn4->click();
+        Form1->exportAllButton->click();
 
         QVERIFY(messages_.calls().empty());
         QCOMPARE(QDir(out_).entryList(QDir::Files),
@@ -1049,10 +1050,10 @@ private slots:
                               "b(7-March-2001_09-05-02).jpg", "keep(7-March-2001_09-05-02).jpg"}));
         // The write-protected screenshot was exported but stays.
         QCOMPARE(QDir(hl_).entryList(QDir::Files | QDir::Hidden), QStringList({".hidden.bmp", "keep.bmp", "notes.txt"}));
-        QCOMPARE(Form1->FileListBox1->files().count(), 1);
-        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  4 Screenshots have been exported"));
-        QVERIFY(Form1->BitBtn4->isEnabled());
-        QCOMPARE(marks(Form1->FileListBox1->files()), QStringLiteral("."));
+        QCOMPARE(Form1->screenshotList->files().count(), 1);
+        QCOMPARE(Form1->statusBar->panelText(2), QStringLiteral("  4 Screenshots have been exported"));
+        QVERIFY(Form1->exportAllButton->isEnabled());
+        QCOMPARE(marks(Form1->screenshotList->files()), QStringLiteral("."));
     }
 
     void exportAllReportsAListThatCannotBeReadAgain()
@@ -1066,25 +1067,25 @@ private slots:
         Form1->FormActivate();
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        Form1->CheckBox2->setChecked(true);
+        Form1->deleteAfterExportBox->setChecked(true);
         const QString moved = dir_->filePath(QStringLiteral("moved"));
         bool started = false;
-        OnPaint batchEnd(Form1->Gauge1, [&] {
-            if (Form1->Gauge1->maximum() > 0)
+        OnPaint batchEnd(Form1->progressGauge, [&] {
+            if (Form1->progressGauge->maximum() > 0)
                 started = true;
             else if (started && !QFile::exists(moved))
                 QVERIFY(QDir().rename(hl_, moved));
         });
 
-        Form1->BitBtn4->click();
+        Form1->exportAllButton->click();
 
         QCOMPARE(QDir(moved).entryList(QDir::Files), QStringList({"a.bmp", "b.bmp"}));
         QCOMPARE(QDir(out_).entryList(QDir::Files).size(), 2);
         QCOMPARE(messages_.calls().size(), size_t(1));
         QCOMPARE(messages_.calls()[0].title, QStringLiteral("Error (Half-Life directory)"));
         QCOMPARE(messages_.calls()[0].text, halfLifeMissing(hl_));
-        QCOMPARE(Form1->FileListBox1->files().count(), 0);
-        QVERIFY(Form1->BitBtn4->isEnabled());
+        QCOMPARE(Form1->screenshotList->files().count(), 0);
+        QVERIFY(Form1->exportAllButton->isEnabled());
     }
 
     // The library is not mounted when the window is activated, and the user
@@ -1108,14 +1109,14 @@ private slots:
         QVERIFY(QDir().rename(hl_, unmounted));
         Form1->FormActivate();
         QCOMPARE(modalRuns_, std::vector<Form*>{Form2});
-        QCOMPARE(Form1->Memo1->text(), hl_);
-        QCOMPARE(Form1->FileListBox1->files().count(), 0);
-        Form1->CheckBox2->setChecked(true);
+        QCOMPARE(Form1->halfLifeFolderDisplay->text(), hl_);
+        QCOMPARE(Form1->screenshotList->files().count(), 0);
+        Form1->deleteAfterExportBox->setChecked(true);
 
         Form1->automaticExportTick();
         Form1->automaticExportTick();
         QCOMPARE(messages_.calls().size(), size_t(1));
-        Form1->BitBtn4Click();
+        Form1->onExportAll();
         QCOMPARE(messages_.calls().size(), size_t(2));
         for (const auto& call : messages_.calls()) {
             QCOMPARE(call.title, QStringLiteral("Error (Half-Life directory)"));
@@ -1123,23 +1124,23 @@ private slots:
         }
         // Refresh reports the folder that cannot be read, as it does when
         // the folder it lists goes away.
-        Form1->Button3Click();
+        Form1->onRefresh();
         QCOMPARE(messages_.calls().size(), size_t(3));
         QVERIFY2(messages_.calls().back().text.contains(hl_), qPrintable(messages_.calls().back().text));
-        QCOMPARE(Form1->FileListBox1->files().count(), 0);
+        QCOMPARE(Form1->screenshotList->files().count(), 0);
         QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
 
         QVERIFY(QDir().rename(unmounted, hl_));
         if (byRefresh) {
-            Form1->Button3Click();
-            QCOMPARE(Form1->FileListBox1->files().count(), 2);
+            Form1->onRefresh();
+            QCOMPARE(Form1->screenshotList->files().count(), 2);
         } else {
             Form1->automaticExportTick();
             QVERIFY(QDir(hl_).entryList(QDir::Files).isEmpty());
             QCOMPARE(QDir(out_).entryList(QDir::Files).size(), 2);
         }
         QCOMPARE(messages_.calls().size(), size_t(3));
-        QCOMPARE(bytes(Form1->Memo1->text()), Form1->FileListBox1->files().directory());
+        QCOMPARE(bytes(Form1->halfLifeFolderDisplay->text()), Form1->screenshotList->files().directory());
 
         // Gone again: the ticks report it once more.
         QVERIFY(QDir().rename(hl_, unmounted));
@@ -1164,20 +1165,20 @@ private slots:
         Form1->FormActivate();
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
-        Form1->BitBtn1->setEnabled(true); // Esc would open the automatic export dialog
+        Form1->automaticExportButton->setEnabled(true); // Esc would open the automatic export dialog
         QSignalSpy refreshes(Form1, &Form::refreshed);
         QSignalSpy ticks(&Form1->automaticExport->clock(), &QTimer::timeout);
-        QSignalSpy about(Form1->About1, &QAction::triggered);
+        QSignalSpy about(Form1->aboutAction, &QAction::triggered);
         Form1->automaticExport->clock().setInterval(5);
         Form1->automaticExport->clock().start();
 
-        auto inBatch = [] { return Form1->Gauge1->maximum() > 0; };
+        auto inBatch = [] { return Form1->progressGauge->maximum() > 0; };
         int refreshesAtStart = -1;
         int ticksAtStart = -1;
         int statusPaintsInBatch = 0;
         int refreshesInBatch = 0;
         int ticksInBatch = 0;
-        OnPaint gauge(Form1->Gauge1, [&] {
+        OnPaint gauge(Form1->progressGauge, [&] {
             if (!inBatch())
                 return;
             if (refreshesAtStart < 0) {
@@ -1187,12 +1188,12 @@ private slots:
             refreshesInBatch = static_cast<int>(refreshes.count()) - refreshesAtStart;
             ticksInBatch = static_cast<int>(ticks.count()) - ticksAtStart;
         });
-        OnPaint status(Form1->StatusBar1, [&] { statusPaintsInBatch += inBatch() ? 1 : 0; });
+        OnPaint status(Form1->statusBar, [&] { statusPaintsInBatch += inBatch() ? 1 : 0; });
 
-        QWidget* rows = Form1->FileListBox1->viewport();
+        QWidget* rows = Form1->screenshotList->viewport();
         InputCount toRows(rows);
-        InputCount toList(Form1->FileListBox1);
-        InputCount toDelete(Form1->BitBtn7);
+        InputCount toList(Form1->screenshotList);
+        InputCount toDelete(Form1->deleteSelectedButton);
         bool busyCursor = false;
         DuringBatch input(kShots / 3, [&] {
             busyCursor = QGuiApplication::overrideCursor() != nullptr
@@ -1200,19 +1201,19 @@ private slots:
             // A row, then "Delete the selected screenshots ", enabled by the
             // batch's Select all; a double click (full view) and the wheel.
             clickRow(1);
-            QTest::mouseClick(Form1->BitBtn7, Qt::LeftButton);
+            QTest::mouseClick(Form1->deleteSelectedButton, Qt::LeftButton);
             QTest::mouseDClick(rows, Qt::LeftButton, Qt::NoModifier, rowPoint(2));
             QWheelEvent wheel(QPointF(rowPoint(0)), QPointF(rows->mapToGlobal(rowPoint(0))), QPoint(), QPoint(0, -120),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(rows, &wheel);
             // Esc (automatic export), F2 (About) and Alt+D (the Delete button's letter).
-            QTest::keyClick(Form1->FileListBox1, Qt::Key_Escape);
-            QTest::keyClick(Form1->FileListBox1, Qt::Key_F2);
-            QTest::keyClick(Form1->FileListBox1, Qt::Key_D, Qt::AltModifier);
-            QTest::keyClick(Form1->FileListBox1, Qt::Key_Down);
+            QTest::keyClick(Form1->screenshotList, Qt::Key_Escape);
+            QTest::keyClick(Form1->screenshotList, Qt::Key_F2);
+            QTest::keyClick(Form1->screenshotList, Qt::Key_D, Qt::AltModifier);
+            QTest::keyClick(Form1->screenshotList, Qt::Key_Down);
         });
 
-        Form1->BitBtn4Click();
+        Form1->onExportAll();
         // Nothing else exported in between, the tick included.
         const int countAtEnd = Form1->exportedCount();
 
@@ -1227,19 +1228,19 @@ private slots:
         QCOMPARE(ticksInBatch, 0);
         QVERIFY(modalRuns_.empty());
         QVERIFY(!Form3->isVisible());
-        QCOMPARE(marks(Form1->FileListBox1->files()), QString(kShots, QLatin1Char('.')));
-        QVERIFY(Form1->Image1->isHidden());
+        QCOMPARE(marks(Form1->screenshotList->files()), QString(kShots, QLatin1Char('.')));
+        QVERIFY(Form1->preview->isHidden());
         QCOMPARE(QDir(out_).entryList(QDir::Files).size(), kShots);
         QCOMPARE(QDir(hl_).entryList(QDir::Files).size(), kShots);
         // Held back, the tick comes now and exports again.
         QTRY_VERIFY(Form1->exportedCount() > kShots);
         Form1->automaticExport->clock().stop();
-        QTRY_VERIFY(Form1->Gauge1->maximum() == 0);
+        QTRY_VERIFY(Form1->progressGauge->maximum() == 0);
         QCOMPARE(QDir(hl_).entryList(QDir::Files).size(), kShots);
         QVERIFY(modalRuns_.empty());
         // Input after the batch works as before.
         clickRow(1);
-        QCOMPARE(marks(Form1->FileListBox1->files()).count(QLatin1Char('x')), 1);
+        QCOMPARE(marks(Form1->screenshotList->files()).count(QLatin1Char('x')), 1);
     }
 
     // A request that does not depend on what the window showed waits for
@@ -1263,11 +1264,11 @@ private slots:
         Form1->FormActivate();
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
-        auto inBatch = [] { return Form1->Gauge1->maximum() > 0; };
+        auto inBatch = [] { return Form1->progressGauge->maximum() > 0; };
         bool closed = false;
         bool openAfterClose = false;
         QByteArray settingsAtBatchEnd;
-        OnPaint gauge(Form1->Gauge1, [&] {
+        OnPaint gauge(Form1->progressGauge, [&] {
             if (!inBatch() && closed && settingsAtBatchEnd.isEmpty())
                 settingsAtBatchEnd = fileBytes(settingsPath_);
         });
@@ -1285,7 +1286,7 @@ private slots:
             openAfterClose = Form1->isVisible();
         });
 
-        Form1->BitBtn4Click();
+        Form1->onExportAll();
 
         QVERIFY(close.ranInBatch());
         QVERIFY(openAfterClose);
@@ -1313,12 +1314,12 @@ private slots:
         int activationsInBatch = 0;
         connect(app_.get(), &Application::formActivated, this, [&](Form* form) {
             activations += form == Form1;
-            activationsInBatch += form == Form1 && Form1->Gauge1->maximum() > 0;
+            activationsInBatch += form == Form1 && Form1->progressGauge->maximum() > 0;
         });
         DuringBatch away(kShots / 4, [] { Form3->activateWindow(); });
         DuringBatch back(kShots / 2, [] { Form1->activateWindow(); });
 
-        Form1->BitBtn4Click();
+        Form1->onExportAll();
 
         QVERIFY(away.ranInBatch());
         QVERIFY(back.ranInBatch());
@@ -1334,12 +1335,12 @@ private slots:
     void exportAllOnAnEmptyListDoesNothing()
     {
         Form1->FormActivate();
-        Form1->CheckBox2->setChecked(true);
-        Form1->BitBtn4Click();
+        Form1->deleteAfterExportBox->setChecked(true);
+        Form1->onExportAll();
         QVERIFY(messages_.calls().empty());
         QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
-        QVERIFY(Form1->BitBtn4->isEnabled());
-        QCOMPARE(Form1->StatusBar1->panelText(2), QStringLiteral("  0 Screenshots have been exported"));
+        QVERIFY(Form1->exportAllButton->isEnabled());
+        QCOMPARE(Form1->statusBar->panelText(2), QStringLiteral("  0 Screenshots have been exported"));
     }
 
     void deleteSelectedTakesTheMarkedFilesAndClearsThePreview()
@@ -1348,14 +1349,14 @@ private slots:
         shot("b.bmp");
         Form1->FormActivate();
         clickRow(1);
-        Form1->BitBtn7->click();
+        Form1->deleteSelectedButton->click();
         QVERIFY(messages_.calls().empty());
         QCOMPARE(QDir(hl_).entryList(QDir::Files), QStringList({"a.bmp"}));
-        QCOMPARE(Form1->FileListBox1->files().count(), 1);
-        QVERIFY(Form1->Image1->isHidden());
-        QVERIFY(!Form1->Label1->isHidden());
-        QCOMPARE(Form1->Label3->text(), QString());
-        QVERIFY(!Form1->BitBtn3->isEnabled() && !Form1->BitBtn7->isEnabled());
+        QCOMPARE(Form1->screenshotList->files().count(), 1);
+        QVERIFY(Form1->preview->isHidden());
+        QVERIFY(!Form1->noPictureText->isHidden());
+        QCOMPARE(Form1->mapValue->text(), QString());
+        QVERIFY(!Form1->exportSelectedButton->isEnabled() && !Form1->deleteSelectedButton->isEnabled());
     }
 
     // "Delete the selected screenshots" takes screenshots that may never
@@ -1388,7 +1389,7 @@ private slots:
             elsewhere = std::make_unique<QTemporaryDir>(top + QStringLiteral("/vistrel-hl-XXXXXX"));
             QVERIFY(elsewhere->isValid());
             hl_ = elsewhere->path();
-            Form1->Memo2.setLine(1, bytes(hl_));
+            Form1->settings.setLine(1, bytes(hl_));
         }
         // Earlier tests of this run fill the same home trash.
         if (!otherDrive)
@@ -1398,7 +1399,7 @@ private slots:
         shot("b.bmp");
         Form1->FormActivate();
         clickRow(1);
-        Form1->BitBtn7->click();
+        Form1->deleteSelectedButton->click();
 
         QVERIFY(messages_.calls().empty());
         QCOMPARE(QDir(hl_).entryList(QDir::Files), QStringList({"a.bmp"}));
@@ -1408,7 +1409,7 @@ private slots:
         const QString text = QString::fromUtf8(info.readAll());
         QVERIFY2(text.startsWith(QStringLiteral("[Trash Info]\nPath=")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("DeletionDate=")), qPrintable(text));
-        QCOMPARE(Form1->FileListBox1->files().count(), 1);
+        QCOMPARE(Form1->screenshotList->files().count(), 1);
     }
 
     // Routes and keys
@@ -1419,29 +1420,30 @@ private slots:
         Form1->FormActivate();
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
-        for (QPushButton* b : {Form1->BitBtn1, Form1->BitBtn5, Form1->BitBtn6, Form1->Button2, Form1->Button3})
+        for (QPushButton* b : {Form1->automaticExportButton, Form1->aboutButton, Form1->helpButton,
+                               Form1->fullViewButton, Form1->refreshButton})
             b->setEnabled(false);
 
-        Form1->Automaticexport1->trigger();
+        Form1->automaticExportAction->trigger();
         QTest::keyClick(Form1, Qt::Key_F1);
         QTest::keyClick(Form1, Qt::Key_F2);
         QCOMPARE(modalRuns_, (std::vector<Form*>{Form5, Form9, Form6}));
 
         shot("b.bmp");
         QTest::keyClick(Form1, Qt::Key_F5);
-        QCOMPARE(Form1->FileListBox1->files().count(), 2);
+        QCOMPARE(Form1->screenshotList->files().count(), 2);
 
         // The double click runs "Full view" with whatever the preview holds.
-        QTest::mouseDClick(Form1->FileListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(0));
+        QTest::mouseDClick(Form1->screenshotList->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(0));
         QVERIFY(Form3->isVisible());
         Form3->hideForm();
 
-        Form1->ChancheHalfLifeDirectory1->trigger();
+        Form1->halfLifeFolderAction->trigger();
         QVERIFY(Form2->isVisible());
         QVERIFY(!Form2->isModalRunning());
 
-        Form1->BitBtn2->setEnabled(false);
-        Form1->File1->trigger();
+        Form1->exitButton->setEnabled(false);
+        Form1->exitAction->trigger();
         QVERIFY(app_->terminated());
         // Start-up left the file holding CR LF; Exit wrote the settings.
         QCOMPARE(fileBytes(settingsPath_), QFile::encodeName(out_) + "\r\n" + QFile::encodeName(hl_));
@@ -1458,7 +1460,7 @@ private slots:
         QVERIFY(QFile::setPermissions(settingsPath_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         messages_.clear();
 
-        Form1->BitBtn2Click();
+        Form1->onExit();
         QVERIFY(!app_->terminated());
         QVERIFY(Form1->isVisible());
         QCOMPARE(fileBytes(settingsPath_), before);
@@ -1474,44 +1476,44 @@ private slots:
         Form1->FormActivate();
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
-        QSignalSpy stop(Form1->BitBtn8, &QPushButton::clicked);
-        QSignalSpy automatic(Form1->BitBtn1, &QPushButton::clicked);
-        QSignalSpy exportSelected(Form1->BitBtn3, &QPushButton::clicked);
-        QSignalSpy selectAll(Form1->Button6, &QPushButton::clicked);
+        QSignalSpy stop(Form1->stopAutomaticExportButton, &QPushButton::clicked);
+        QSignalSpy automatic(Form1->automaticExportButton, &QPushButton::clicked);
+        QSignalSpy exportSelected(Form1->exportSelectedButton, &QPushButton::clicked);
+        QSignalSpy selectAll(Form1->selectAllButton, &QPushButton::clicked);
 
         // Esc: the stop button while it is enabled, else the automatic export.
-        Form1->BitBtn8->setEnabled(true);
-        QTest::keyClick(Form1->FileListBox1, Qt::Key_Escape);
+        Form1->stopAutomaticExportButton->setEnabled(true);
+        QTest::keyClick(Form1->screenshotList, Qt::Key_Escape);
         QCOMPARE(stop.count(), 1);
         QCOMPARE(automatic.count(), 0);
-        Form1->BitBtn8->setEnabled(false);
-        QTest::keyClick(Form1->FileListBox1, Qt::Key_Escape);
+        Form1->stopAutomaticExportButton->setEnabled(false);
+        QTest::keyClick(Form1->screenshotList, Qt::Key_Escape);
         QCOMPARE(automatic.count(), 1);
         QCOMPARE(modalRuns_, std::vector<Form*>{Form5});
-        Form1->BitBtn1->setEnabled(false);
-        QTest::keyClick(Form1->FileListBox1, Qt::Key_Escape);
+        Form1->automaticExportButton->setEnabled(false);
+        QTest::keyClick(Form1->screenshotList, Qt::Key_Escape);
         QCOMPARE(stop.count() + automatic.count(), 2);
         QCOMPARE(modalRuns_.size(), size_t(1));
 
         // Enter: the default button from a control that is no push button,
         // the focused push button itself otherwise.
-        Form1->CheckBox2->setFocus();
-        Form1->BitBtn3->setEnabled(true);
-        QTest::keyClick(Form1->CheckBox2, Qt::Key_Return);
+        Form1->deleteAfterExportBox->setFocus();
+        Form1->exportSelectedButton->setEnabled(true);
+        QTest::keyClick(Form1->deleteAfterExportBox, Qt::Key_Return);
         QCOMPARE(exportSelected.count(), 1);
-        Form1->BitBtn3->setEnabled(false);
-        QTest::keyClick(Form1->CheckBox2, Qt::Key_Return);
+        Form1->exportSelectedButton->setEnabled(false);
+        QTest::keyClick(Form1->deleteAfterExportBox, Qt::Key_Return);
         QCOMPARE(exportSelected.count(), 1);
-        Form1->BitBtn3->setEnabled(true);
-        Form1->Button6->setFocus();
-        QTest::keyClick(Form1->Button6, Qt::Key_Return);
+        Form1->exportSelectedButton->setEnabled(true);
+        Form1->selectAllButton->setFocus();
+        QTest::keyClick(Form1->selectAllButton, Qt::Key_Return);
         QCOMPARE(selectAll.count(), 1);
         QCOMPARE(exportSelected.count(), 1);
 
         // The underlined letter: alone on a push button, with Alt anywhere.
-        QTest::keyClick(Form1->Button6, Qt::Key_H);
+        QTest::keyClick(Form1->selectAllButton, Qt::Key_H);
         QVERIFY(QTest::qWaitForWindowActive(Form1));
-        QTest::keyClick(Form1->FileListBox1, Qt::Key_A, Qt::AltModifier);
+        QTest::keyClick(Form1->screenshotList, Qt::Key_A, Qt::AltModifier);
         // Qt presses a button for its mnemonic with a short animation.
         QTRY_COMPARE(modalRuns_, (std::vector<Form*>{Form5, Form9, Form6}));
     }
@@ -1540,10 +1542,10 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), pressed);
         // Only the button itself, as its command does; the default button
         // is off, as every one of these commands leaves it.
-        Form1->BitBtn3->setEnabled(false);
+        Form1->exportSelectedButton->setEnabled(false);
         pressed->setEnabled(false);
 
-        QCOMPARE(QApplication::focusWidget(), Form1->FileListBox1);
+        QCOMPARE(QApplication::focusWidget(), Form1->screenshotList);
         std::vector<std::unique_ptr<QSignalSpy>> spies;
         for (QPushButton* b : buttons)
             spies.push_back(std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
@@ -1566,14 +1568,14 @@ private slots:
         Form1->FormActivate();
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
-        Form1->CheckBox2->setChecked(true);
+        Form1->deleteAfterExportBox->setChecked(true);
         clickRow(0);
-        Form1->BitBtn3->setFocus();
+        Form1->exportSelectedButton->setFocus();
 
-        QTest::keyClick(Form1->BitBtn3, Qt::Key_Space);
+        QTest::keyClick(Form1->exportSelectedButton, Qt::Key_Space);
         QCOMPARE(QDir(out_).entryList(QDir::Files), QStringList{QStringLiteral("a(7-March-2001_09-05-02).jpg")});
-        QVERIFY(!Form1->BitBtn3->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), Form1->FileListBox1);
+        QVERIFY(!Form1->exportSelectedButton->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), Form1->screenshotList);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::qWait(20);
 
@@ -1588,12 +1590,12 @@ private slots:
     {
         Form2->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form2));
-        QSignalSpy ok(Form2->BitBtn1, &QPushButton::clicked);
-        QSignalSpy cancel(Form2->BitBtn2, &QPushButton::clicked);
-        Form2->BitBtn1->setEnabled(true);
-        Form2->BitBtn1->setFocus();
+        QSignalSpy ok(Form2->okButton, &QPushButton::clicked);
+        QSignalSpy cancel(Form2->cancelButton, &QPushButton::clicked);
+        Form2->okButton->setEnabled(true);
+        Form2->okButton->setFocus();
 
-        Form2->BitBtn1->setEnabled(false);
+        Form2->okButton->setEnabled(false);
 
         QCOMPARE(Form2->focusWidget(), nullptr);
         QTest::keyClick(Form2, Qt::Key_Return);
@@ -1635,12 +1637,12 @@ private:
 
     QPoint rowPoint(int row) const
     {
-        return QPoint(20, row * Form1->FileListBox1->rowHeight() + 8);
+        return QPoint(20, row * Form1->screenshotList->rowHeight() + 8);
     }
 
     void clickRow(int row)
     {
-        QTest::mouseClick(Form1->FileListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
+        QTest::mouseClick(Form1->screenshotList->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
     }
 
     QString hl_;

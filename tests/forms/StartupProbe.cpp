@@ -95,7 +95,7 @@ protected:
             report(QStringLiteral("shown\t") + watched->objectName());
             if (watched == Form1 && qEnvironmentVariableIsSet("VISTREL_PROBE_OUTPUT")) {
                 QTimer::singleShot(50, [] {
-                    Form1->Memo2.setLine(0, qgetenv("VISTREL_PROBE_OUTPUT").toStdString());
+                    Form1->settings.setLine(0, qgetenv("VISTREL_PROBE_OUTPUT").toStdString());
                     report(QStringLiteral("output"));
                 });
             }
@@ -135,7 +135,7 @@ void whenTheLoopRuns()
 void firstTurnOfTheLoop()
 {
     if (const int ms = envMs("VISTREL_PROBE_SPLASH_MS"); ms >= 0 && Form8 != nullptr)
-        Form8->Timer1->setInterval(ms);
+        Form8->handOverTimer->setInterval(ms);
     whenTheLoopRuns();
 }
 

@@ -103,18 +103,18 @@ private slots:
     {
         showMainWindow();
         const QImage shown = testPicture(300, 200, Qt::darkCyan);
-        Form1->Image1->setPicture(shown);
-        Form1->Button2Click();
+        Form1->preview->setPicture(shown);
+        Form1->onFullView();
 
         QVERIFY(Form3->isVisible());
         QCOMPARE(Form3->windowTitle(), Form1->windowTitle());
         QCOMPARE(Form3->scrollRange(), QSize(300, 200));
-        QCOMPARE(Form3->Image1->pixmap().size(), QSize(300, 200));
+        QCOMPARE(Form3->pictureLabel->pixmap().size(), QSize(300, 200));
 
         // The preview moves on; the full view keeps what it was given.
-        Form1->Image1->setPicture(testPicture(40, 30, Qt::yellow));
+        Form1->preview->setPicture(testPicture(40, 30, Qt::yellow));
         QCOMPARE(Form3->picture(), shown);
-        QCOMPARE(Form3->Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB888), shown);
+        QCOMPARE(Form3->pictureLabel->pixmap().toImage().convertToFormat(QImage::Format_RGB888), shown);
     }
 
     void fullViewOpensNeitherMinimisedNorMaximised_data()
@@ -132,14 +132,14 @@ private slots:
         QFETCH(Qt::WindowState, leftAs);
         QFETCH(bool, closedBetween);
         showMainWindow();
-        Form1->Image1->setPicture(testPicture(300, 200, Qt::darkCyan));
-        Form1->Button2Click();
+        Form1->preview->setPicture(testPicture(300, 200, Qt::darkCyan));
+        Form1->onFullView();
         Form3->setWindowState(leftAs);
         QCOMPARE(Form3->windowState() & leftAs, leftAs);
         if (closedBetween)
-            Form3->Image1Click();
+            Form3->onPictureClicked();
 
-        Form1->Button2Click();
+        Form1->onFullView();
         QVERIFY(Form3->isVisible());
         QCOMPARE(Form3->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowStates());
     }
@@ -149,23 +149,23 @@ private slots:
         showMainWindow();
         const QRect screen = Form3->screen()->geometry();
         const QRect elsewhere(40, 50, 300, 200);
-        Form1->Image1->setPicture(testPicture(300, 200, Qt::darkCyan));
+        Form1->preview->setPicture(testPicture(300, 200, Qt::darkCyan));
 
         // Each opening after a click on the picture is the next activation;
         // between openings the window is put elsewhere to see whether it moves.
         const bool fits[] = {true, false, true, false};
         for (int opening = 1; opening <= 4; ++opening) {
-            Form1->Button2Click();
+            Form1->onFullView();
             const bool fitted = fits[opening - 1];
             QCOMPARE(Form3->fitFlag(), fitted);
             QCOMPARE(Form3->geometry(), fitted ? screen : elsewhere);
-            Form3->Image1Click();
+            Form3->onPictureClicked();
             QVERIFY(!Form3->isVisible());
             Form3->setGeometry(elsewhere);
         }
 
         // Switching to the main window and back is an activation each way.
-        Form1->Button2Click(); // 5th: fits
+        Form1->onFullView(); // 5th: fits
         QVERIFY(QTest::qWaitForWindowActive(Form3));
         Form1->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
@@ -181,16 +181,16 @@ private slots:
         showMainWindow();
         const QRect screen = Form3->screen()->geometry();
         const QSize size = screen.size() + QSize(200, 100);
-        Form1->Image1->setPicture(testPicture(size.width(), size.height(), Qt::darkGreen));
-        Form1->Button2Click();
+        Form1->preview->setPicture(testPicture(size.width(), size.height(), Qt::darkGreen));
+        Form1->onFullView();
 
         QCOMPARE(Form3->scrollRange(), size);
-        QWidget* viewport = Form3->ScrollArea->viewport();
+        QWidget* viewport = Form3->scrollArea->viewport();
         QCOMPARE(QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size()), screen);
-        QCOMPARE(Form3->ScrollArea->horizontalScrollBar()->maximum(), 200);
-        QCOMPARE(Form3->ScrollArea->verticalScrollBar()->maximum(), 100);
+        QCOMPARE(Form3->scrollArea->horizontalScrollBar()->maximum(), 200);
+        QCOMPARE(Form3->scrollArea->verticalScrollBar()->maximum(), 100);
         // The top-left part first, even after the last picture was scrolled.
-        QCOMPARE(Form3->ScrollArea->horizontalScrollBar()->value(), 0);
+        QCOMPARE(Form3->scrollArea->horizontalScrollBar()->value(), 0);
         // By hand the window grows no further than that: the screen, and the
         // room that Qt's own layout gives the bars beside the picture.
         QCOMPARE(Form3->maximumClientSize(), screen.size() + (Form3->size() - viewport->size()));
@@ -199,31 +199,31 @@ private slots:
     void clickOnThePictureClosesAndBringsThePreviewBack()
     {
         showMainWindow();
-        Form1->Image1->setPicture(testPicture(300, 200, Qt::darkCyan));
-        Form1->Button2Click();
+        Form1->preview->setPicture(testPicture(300, 200, Qt::darkCyan));
+        Form1->onFullView();
         QVERIFY(QTest::qWaitForWindowActive(Form3));
-        Form1->Image1->hide();
+        Form1->preview->hide();
 
-        QTest::mouseClick(Form3->Image1, Qt::LeftButton, {}, QPoint(350, 250));
+        QTest::mouseClick(Form3->pictureLabel, Qt::LeftButton, {}, QPoint(350, 250));
         QVERIFY(!Form3->isVisible());
-        QVERIFY(!Form1->Image1->isHidden());
+        QVERIFY(!Form1->preview->isHidden());
         QCOMPARE(app_->activation().activeWindow(), Form1->windowHandle());
 
         // The close box only hides the window and leaves the preview alone.
-        Form1->Button2Click();
-        Form1->Image1->hide();
+        Form1->onFullView();
+        Form1->preview->hide();
         Form3->close();
         QVERIFY(!Form3->isVisible());
-        QVERIFY(Form1->Image1->isHidden());
+        QVERIFY(Form1->preview->isHidden());
     }
 
     void fullViewOfNoPicture()
     {
         showMainWindow();
-        Form1->Button2Click();
+        Form1->onFullView();
         QVERIFY(Form3->isVisible());
         QCOMPARE(Form3->scrollRange(), QSize(0, 0));
-        QTest::mouseClick(Form3->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(Form3->pictureLabel, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(!Form3->isVisible());
     }
 
@@ -233,10 +233,10 @@ private slots:
     {
         showMainWindow();
         runModal(Form9, [] {
-            QCOMPARE(Form9->Memo1->toPlainText(), QStringLiteral("\n"));
-            QVERIFY(Form9->SpeedButton1->isChecked());
-            QVERIFY(!Form9->SpeedButton2->isChecked());
-            Form9->BitBtn1->click();
+            QCOMPARE(Form9->helpText->toPlainText(), QStringLiteral("\n"));
+            QVERIFY(Form9->englishButton->isChecked());
+            QVERIFY(!Form9->germanButton->isChecked());
+            Form9->closeButton->click();
         });
         QCOMPARE(messages_.calls().size(), size_t(1));
         const auto& box = messages_.calls().front();
@@ -251,34 +251,34 @@ private slots:
         writeFile(programDir_ + QStringLiteral("/ReadMe.txt"), "English\r\nhelp\r\n");
         showMainWindow();
         runModal(Form9, [this] {
-            QCOMPARE(Form9->Memo1->toPlainText(), QStringLiteral("English\nhelp"));
+            QCOMPARE(Form9->helpText->toPlainText(), QStringLiteral("English\nhelp"));
 
             // No German file: the German flag goes down over the English text.
-            Form9->SpeedButton2->click();
+            Form9->germanButton->click();
             QCOMPARE(messages_.calls().size(), size_t(1));
             QCOMPARE(messages_.calls().front().text, QStringLiteral("LiesMich.txt not found in program-directory!"));
-            QVERIFY(Form9->SpeedButton2->isChecked());
-            QVERIFY(!Form9->SpeedButton1->isChecked());
-            QCOMPARE(Form9->Memo1->toPlainText(), QStringLiteral("English\nhelp"));
+            QVERIFY(Form9->germanButton->isChecked());
+            QVERIFY(!Form9->englishButton->isChecked());
+            QCOMPARE(Form9->helpText->toPlainText(), QStringLiteral("English\nhelp"));
 
             // Pressed while it is down, a flag stays down and loads again.
             writeFile(programDir_ + QStringLiteral("/LiesMich.txt"), "Deutsch\n");
-            Form9->SpeedButton2->click();
-            Form9->SpeedButton2->click();
-            QVERIFY(Form9->SpeedButton2->isChecked());
-            QCOMPARE(Form9->Memo1->toPlainText(), QStringLiteral("Deutsch"));
+            Form9->germanButton->click();
+            Form9->germanButton->click();
+            QVERIFY(Form9->germanButton->isChecked());
+            QCOMPARE(Form9->helpText->toPlainText(), QStringLiteral("Deutsch"));
             writeFile(programDir_ + QStringLiteral("/LiesMich.txt"), QString::fromUtf8("Grüße\n").toUtf8());
-            Form9->SpeedButton2->click();
-            QCOMPARE(Form9->Memo1->toPlainText(), QString::fromUtf8("Grüße"));
-            Form9->BitBtn1->click();
+            Form9->germanButton->click();
+            QCOMPARE(Form9->helpText->toPlainText(), QString::fromUtf8("Grüße"));
+            Form9->closeButton->click();
         });
         QCOMPARE(messages_.calls().size(), size_t(1));
 
         // Reopened, it is English again whatever was chosen before.
         runModal(Form9, [] {
-            QVERIFY(Form9->SpeedButton1->isChecked());
-            QVERIFY(!Form9->SpeedButton2->isChecked());
-            QCOMPARE(Form9->Memo1->toPlainText(), QStringLiteral("English\nhelp"));
+            QVERIFY(Form9->englishButton->isChecked());
+            QVERIFY(!Form9->germanButton->isChecked());
+            QCOMPARE(Form9->helpText->toPlainText(), QStringLiteral("English\nhelp"));
             Form9->close();
         });
     }
@@ -302,8 +302,8 @@ private slots:
             writeFile(dataDir_ + QStringLiteral("/ReadMe.txt"), "installed");
         showMainWindow();
         runModal(Form9, [&] {
-            QCOMPARE(Form9->Memo1->toPlainText(), shown);
-            Form9->BitBtn1->click();
+            QCOMPARE(Form9->helpText->toPlainText(), shown);
+            Form9->closeButton->click();
         });
         QVERIFY(messages_.calls().empty());
     }
@@ -315,14 +315,14 @@ private slots:
         showMainWindow();
         userName_.setName(QStringLiteral("gfreeman"));
         runModal(Form6, [] {
-            QCOMPARE(Form6->Label22->text(), QStringLiteral("gfreeman"));
-            Form6->BitBtn1->click();
+            QCOMPARE(Form6->userValue->text(), QStringLiteral("gfreeman"));
+            Form6->closeButton->click();
         });
         // A user id without a name in the password database.
         userName_.setName(QString());
         runModal(Form6, [] {
-            QCOMPARE(Form6->Label22->text(), QString());
-            Form6->BitBtn1->click();
+            QCOMPARE(Form6->userValue->text(), QString());
+            Form6->closeButton->click();
         });
         QCOMPARE(userName_.asked(), 2);
     }
@@ -332,11 +332,11 @@ private slots:
         showMainWindow();
         opener_.setResult(false);
         runModal(Form6, [this] {
-            QTest::mouseClick(Form6->Label4, Qt::LeftButton, {}, QPoint(5, 5));
-            QTest::mouseClick(Form6->Label28, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(Form6->productSiteLink, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(Form6->makerSiteLink, Qt::LeftButton, {}, QPoint(5, 5));
             // A desktop that could not open them changes nothing.
             QVERIFY(Form6->isVisible());
-            Form6->BitBtn1->click();
+            Form6->closeButton->click();
         });
         QCOMPARE(opener_.opened(), QStringList({QStringLiteral("http://www.vistrel.org/"),
                                                 QStringLiteral("www.brakmoor.net")}));
@@ -359,18 +359,18 @@ private slots:
                 creditsWereUp = true;
                 Form10->findChild<QAbstractButton*>(button)->click();
             });
-            QTest::mouseClick(Form6->Label3, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(Form6->creditsLink, Qt::LeftButton, {}, QPoint(5, 5));
             // The About window goes on once the credits have closed.
             QVERIFY(!Form10->isVisible());
             QVERIFY(Form6->isVisible());
-            Form6->BitBtn1->click();
+            Form6->closeButton->click();
         });
         QVERIFY(creditsWereUp);
     }
 
     void creditsKeepTheirFixedLines()
     {
-        const QStringList lines = Form10->FlatMemo1->toPlainText().split(QLatin1Char('\n'));
+        const QStringList lines = Form10->creditsText->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 9);
         QCOMPARE(lines[0], QStringLiteral(" "));
         QCOMPARE(lines[5], QStringLiteral("                    Duration of development: 3 months"));
@@ -383,15 +383,15 @@ private:
         app_ = std::make_unique<Application>();
         createAllForms(*app_);
         // The splash stays out of the way; the main window is shown by hand.
-        Form8->Timer1->stop();
+        Form8->handOverTimer->stop();
     }
 
     // The main window, with both directories set to folders that exist so
     // that its activation step opens no dialog.
     void showMainWindow()
     {
-        Form1->Memo2.setLine(0, QFile::encodeName(dir_->path()).toStdString());
-        Form1->Memo2.setLine(1, QFile::encodeName(dir_->path()).toStdString());
+        Form1->settings.setLine(0, QFile::encodeName(dir_->path()).toStdString());
+        Form1->settings.setLine(1, QFile::encodeName(dir_->path()).toStdString());
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
     }

@@ -50,6 +50,18 @@ private:
     ProgramServices savedServices_;
 };
 
+// A control the code has no role name for (a fixed caption, a frame), found
+// by its designer name. A missing one ends the run: the test would
+// otherwise read through a null pointer.
+template <typename Widget>
+Widget* designerWidget(const QObject* window, const char* name)
+{
+    auto* widget = window->findChild<Widget*>(QString::fromLatin1(name));
+    if (widget == nullptr)
+        qFatal("%s has no %s named %s", qPrintable(window->objectName()), Widget::staticMetaObject.className(), name);
+    return widget;
+}
+
 // An environment variable set for a scope, and put back as it was (unset
 // if it was) when the scope ends.
 class ScopedEnvironment {
