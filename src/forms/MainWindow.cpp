@@ -60,18 +60,6 @@ bool canList(const std::string& directory)
     return true;
 }
 
-// Where an unset output folder points: the user's pictures folder
-// (XDG_PICTURES_DIR), where a player looks for pictures and where no export
-// mixes its files into the home folder's own; the home folder only where
-// there is no pictures folder.
-QString defaultOutputFolder()
-{
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
-        return pictures;
-    return QDir::homePath();
-}
-
 // The month names of the user's locale; the environment does not change
 // while the program runs.
 const vistrel::DateLocale& dateLocale()
@@ -150,7 +138,14 @@ MainWindow::MainWindow()
     connect(tray, &MainWindowTray::goToTrayRequested, this, [this] { guarded([&] { goToTray(); }); });
     connect(tray, &MainWindowTray::stopRequested, this, &MainWindow::onStopAutomaticExport);
 
-    automaticExport = new AutomaticExport(settings, this);
+    state = new ProgramState(this);
+    // The displays show the folders as the state has them, whoever changed
+    // them.
+    connect(state, &ProgramState::outputFolderChanged, this, &MainWindow::showOutputFolder);
+    connect(state, &ProgramState::halfLifeFolderChanged, this,
+            [this] { halfLifeFolderDisplay->setPath(state->halfLifeFolder()); });
+
+    automaticExport = new AutomaticExport(state->settingsText(), this);
     connect(automaticExport, &AutomaticExport::tick, this, [this] { guarded([&] { automaticExportTick(); }); });
     // While it runs, what it exports goes: the delete box is locked ticked,
     // and it cannot be started again. (Stop comes with the window's return.)
@@ -209,7 +204,7 @@ MainWindow::MainWindow()
     // The displays hold a whole path, however long.
     halfLifeFolderDisplay->setMaxLength(std::numeric_limits<int>::max());
     outputFolderDisplay->setMaxLength(std::numeric_limits<int>::max());
-    outputFolderDisplay->setText(defaultOutputFolder());
+    showOutputFolder();
 
     // Which commands can be used follows the list's entries and whether a
     // preview is shown; each change asks for one look, and nothing wakes the
@@ -229,7 +224,7 @@ MainWindow::MainWindow()
 void MainWindow::FormCreate()
 {
     try {
-        vistrel::loadOrCreateSettings(settings, programServices().settingsFile());
+        state->loadOrCreate(programServices().settingsFile());
     } catch (const std::exception& error) {
         // Start-up goes on with the initial settings text.
         vistrel::ui::showErrorBox(error);
@@ -246,26 +241,19 @@ void MainWindow::FormCreate()
 void MainWindow::FormActivate()
 {
     preview->hide();
-    exportedCount_ = 0;
-
-    // The displays keep the lines' own bytes: a folder name need not be
-    // valid text, and only the bytes name the folder.
-    const std::string output = settings.line(0);
-    if (output.empty())
-        outputFolderDisplay->setText(defaultOutputFolder());
-    else
-        outputFolderDisplay->setPath(output);
+    state->resetExportedCount();
+    // The default folder may have come into being since.
+    showOutputFolder();
 
     try {
-        const std::string halfLife = settings.line(1);
-        setHalfLifeDirectory(halfLife);
-        if (halfLife.empty())
+        listHalfLifeFolder();
+        if (state->halfLifeFolder().empty())
             askForHalfLifeDirectory();
     } catch (const std::exception&) {
         askForHalfLifeDirectory();
     }
 
-    const std::string outputPath = outputFolderDisplay->path();
+    const std::string outputPath = state->exportFolder();
     if (!outputPath.empty() && !vistrel::isDirectory(outputPath)) {
         const auto answer = vistrel::ui::messageService().show(
             QStringLiteral("Invalid Outputdirectory"),
@@ -282,11 +270,8 @@ void MainWindow::FormActivate()
 
 void MainWindow::showSettingsHidden()
 {
-    const std::string output = settings.line(0);
-    if (!output.empty())
-        outputFolderDisplay->setPath(output);
     try {
-        setHalfLifeDirectory(settings.line(1));
+        listHalfLifeFolder();
     } catch (const std::exception&) {
         // Each tick tries it again, and the activation step asks for another
         // when the windows come back.
@@ -296,15 +281,13 @@ void MainWindow::showSettingsHidden()
 void MainWindow::changeOutputFolder(const std::string& path)
 {
     screenshotList->files().reread();
-    outputFolderDisplay->clear();
-    outputFolderDisplay->setPath(path);
-    settings.setLine(0, path);
+    state->setOutputFolder(path);
 }
 
 void MainWindow::changeHalfLifeFolder(const std::string& path)
 {
-    settings.setLine(1, path);
-    setHalfLifeDirectory(settings.line(1));
+    state->setHalfLifeFolder(path);
+    listHalfLifeFolder();
 }
 
 void MainWindow::fullViewClosed()
@@ -312,9 +295,17 @@ void MainWindow::fullViewClosed()
     preview->show();
 }
 
-void MainWindow::setHalfLifeDirectory(const std::string& directory)
+void MainWindow::showOutputFolder()
 {
-    halfLifeFolderDisplay->setPath(directory);
+    // The display keeps the path's own bytes: a folder name need not be
+    // valid text, and only the bytes name the folder.
+    outputFolderDisplay->clear();
+    outputFolderDisplay->setPath(state->exportFolder());
+}
+
+void MainWindow::listHalfLifeFolder()
+{
+    const std::string directory = state->halfLifeFolder();
     vistrel::FileList& list = screenshotList->files();
     if (directory.empty()) {
         list.clearDirectory();
@@ -348,7 +339,7 @@ void MainWindow::askForHalfLifeDirectory()
 bool MainWindow::retryHalfLifeDirectory()
 {
     vistrel::FileList& list = screenshotList->files();
-    const std::string named = halfLifeFolderDisplay->path();
+    const std::string named = state->halfLifeFolder();
     if (list.hasDirectory() || named.empty())
         return false;
     list.setDirectory(named);
@@ -548,11 +539,9 @@ bool MainWindow::exportSelected()
             // A tick's batch yields to the game being played; one started by
             // hand has the user waiting for it.
             const vistrel::BackgroundPriority background(automaticTick_);
-            result = vistrel::ConvertSelected(screenshotList->files(), outputFolderDisplay->path(), progress, status,
-                                              dateLocale(), vistrel::systemTimeSource(), exportedCount_);
-            // Wraps as the status text's count does.
-            exportedCount_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(exportedCount_)
-                                                       + static_cast<std::uint32_t>(result.written.size()));
+            result = vistrel::ConvertSelected(screenshotList->files(), state->exportFolder(), progress, status,
+                                              dateLocale(), vistrel::systemTimeSource(), state->exportedCount());
+            state->addExported(static_cast<std::int32_t>(result.written.size()));
         }
         const std::vector<vistrel::SkippedScreenshot> toReport =
             automaticTick_ ? exportReports_.reportRepeated(result) : exportReports_.reportNow(result);
@@ -675,7 +664,7 @@ void MainWindow::exportAll()
             retryHalfLifeDirectory();
         } catch (const std::exception&) {
         }
-        const std::string directory = list.hasDirectory() ? list.directory() : halfLifeFolderDisplay->path();
+        const std::string directory = list.hasDirectory() ? list.directory() : state->halfLifeFolder();
         if (!directory.empty() && !canList(directory)) {
             // Nothing of it stays listed, to be exported or deleted later.
             if (list.hasDirectory()) {
@@ -771,7 +760,7 @@ void MainWindow::onAutomaticExport()
 void MainWindow::onExit()
 {
     guarded([&] {
-        settings.save(programServices().settingsFile());
+        state->save(programServices().settingsFile());
         closeForm();
         Form2->closeForm();
         Form8->closeForm();
@@ -827,7 +816,7 @@ void MainWindow::FormCloseQuery(bool& canClose)
 {
     // A failed save throws: the window stays open and the error is shown by
     // whoever asked for the close.
-    settings.save(programServices().settingsFile());
+    state->save(programServices().settingsFile());
     canClose = true;
 }
 

@@ -12,6 +12,7 @@
 #include "core/SettingsText.h"
 #include "forms/AutomaticExport.h"
 #include "forms/MainWindowTray.h"
+#include "forms/ProgramState.h"
 #include "toolkit/Form.h"
 #include "toolkit/HeldMessages.h"
 #include "toolkit/OneInstance.h"
@@ -80,8 +81,8 @@ public:
 
     MainWindow();
 
-    // Line 0 the output directory, line 1 the Half-Life directory.
-    vistrel::SettingsText settings;
+    // The folders and the count, kept in the settings text.
+    ProgramState* state = nullptr;
     vistrel::ui::OneInstance oneInstance;
     // The tray icon, and the way into the tray and back.
     MainWindowTray* tray = nullptr;
@@ -89,11 +90,11 @@ public:
     AutomaticExport* automaticExport = nullptr;
 
 
-    // Shows a Half-Life directory in halfLifeFolderDisplay and points the screenshot list at
-    // it. The list holds that directory's screenshots or none: when the
-    // directory is not set or cannot be listed, the list is emptied and has
-    // no directory, and the failure is thrown on.
-    void setHalfLifeDirectory(const std::string& directory);
+    // Points the screenshot list at the state's Half-Life directory. The
+    // list holds that directory's screenshots or none: when the directory is
+    // not set or cannot be listed, the list is emptied and has no directory,
+    // and the failure is thrown on.
+    void listHalfLifeFolder();
 
     // The commands the folder dialogs give; neither writes this window's
     // controls itself.
@@ -103,7 +104,7 @@ public:
     void changeOutputFolder(const std::string& path);
     // The Half-Life folder chosen: the settings take it, also one that
     // cannot be listed; the display and the list then follow it as
-    // setHalfLifeDirectory does, which throws when it cannot be listed.
+    // listHalfLifeFolder does, which throws when it cannot be listed.
     void changeHalfLifeFolder(const std::string& path);
     // The full view opened from the preview has closed: the preview, which
     // the activation step hid, shows again.
@@ -118,9 +119,6 @@ public:
     // skipped screenshot by the rules for exports that repeat on their own.
     void automaticExportTick();
 
-    // JPEG files written since the window was last activated, as the status
-    // bar counts them.
-    std::int32_t exportedCount() const { return exportedCount_; }
 
     void FormCreate() override;
     void FormCloseQuery(bool& canClose) override;
@@ -169,7 +167,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    std::int32_t exportedCount_ = 0;
     // The commands themselves. The slots run them under the error box's
     // guard; a command that runs another calls these, so that a failure
     // reaches the command that started it.
@@ -197,6 +194,8 @@ private:
     // automatic export shows it once until the directory is back.
     void reportHalfLifeDirectory(const std::string& directory);
     void clearPreviewTexts();
+    // The output folder as exports use it: the chosen one or the default.
+    void showOutputFolder();
     // A preview value, whole: its label grows with it up to the preview's
     // frame, and its tooltip holds it too.
     void setValueText(QLabel* label, const QString& text);

@@ -188,12 +188,12 @@ private slots:
         app_ = std::make_unique<Application>();
         createAllForms(*app_);
         Form8->handOverTimer->stop();
-        Form1->settings.setLine(0, QFile::encodeName(out_).toStdString());
-        Form1->settings.setLine(1, QFile::encodeName(hl_).toStdString());
+        Form1->state->setOutputFolder(QFile::encodeName(out_).toStdString());
+        Form1->state->setHalfLifeFolder(QFile::encodeName(hl_).toStdString());
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         // A first window has no window of ours before it to come from.
-        if (Form1->halfLifeFolderDisplay->text().isEmpty())
+        if (!Form1->screenshotList->files().hasDirectory())
             Form1->FormActivate();
         QCOMPARE(Form1->screenshotList->files().count(), 3);
     }
@@ -390,8 +390,8 @@ private slots:
         QVERIFY(pressed);
         QVERIFY(!form->isVisible());
         QVERIFY(!Form1->automaticExport->clock().isActive());
-        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form1->settings.line(0))), out_);
-        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form1->settings.line(1))), hl_);
+        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form1->state->outputFolder())), out_);
+        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Form1->state->halfLifeFolder())), hl_);
     }
 
     void folderCreationClosesWithEsc()
@@ -566,7 +566,7 @@ private slots:
             pressEsc(QApplication::activeModalWidget());
         });
         // "Back": nothing stored.
-        QCOMPARE(QString::fromStdString(Form1->settings.line(0)), out_);
+        QCOMPARE(QString::fromStdString(Form1->state->outputFolder()), out_);
     }
 
 private:

@@ -357,7 +357,7 @@ private slots:
         Form2->okButton->click();
 
         QVERIFY(messages_.calls().empty());
-        QCOMPARE(Form1->settings.line(1), game);
+        QCOMPARE(Form1->state->halfLifeFolder(), game);
         QCOMPARE(Form1->halfLifeFolderDisplay->text(), q(game));
         QCOMPARE(Form1->screenshotList->files().directory(), game);
         QVERIFY(!Form2->isVisible());
@@ -370,7 +370,7 @@ private slots:
     {
         const std::string game = makeGame("game");
         createForms();
-        Form1->settings.setLine(1, root_ + "/shots");
+        Form1->state->setHalfLifeFolder(root_ + "/shots");
         QVERIFY(show(Form1));
         const std::vector<Form*>& activated = recordActivations();
         // The list shows the executable while the field is still empty.
@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(box.text, QStringLiteral("You must select a Directory in which the Screenshots should be exported!"));
         QCOMPARE(box.icon, MessageIcon::Error);
         QCOMPARE(box.buttons, MessageButtons::Ok);
-        QCOMPARE(Form1->settings.line(1), std::string());
+        QCOMPARE(Form1->state->halfLifeFolder(), std::string());
         QCOMPARE(Form1->halfLifeFolderDisplay->text(), QString());
         QVERIFY(!Form2->isVisible());
         // Showing the main window from inside the modal run is no activation
@@ -399,7 +399,7 @@ private slots:
     {
         const std::string game = makeGame("game");
         createForms();
-        Form1->settings.setLine(1, "");
+        Form1->state->setHalfLifeFolder("");
         QVERIFY(show(Form8));
         QWidget* modal = nullptr;
         whenModalOpens([&](QWidget* widget) {
@@ -415,7 +415,7 @@ private slots:
         QCOMPARE(modal, static_cast<QWidget*>(Form2));
         QVERIFY(!Form2->isVisible());
         QVERIFY(messages_.calls().empty());
-        QCOMPARE(Form1->settings.line(1), game);
+        QCOMPARE(Form1->state->halfLifeFolder(), game);
         QCOMPARE(Form1->halfLifeFolderDisplay->text(), q(game));
         QCOMPARE(Form1->screenshotList->files().directory(), game);
     }
@@ -424,7 +424,7 @@ private slots:
     {
         const std::string game = makeGame("game");
         createForms();
-        Form1->settings.setLine(1, root_ + "/shots");
+        Form1->state->setHalfLifeFolder(root_ + "/shots");
         Form1->screenshotList->files().setDirectory(root_ + "/shots");
         QVERIFY(show(Form1));
 
@@ -440,13 +440,13 @@ private slots:
         QVERIFY(Form2->isVisible());
         // What was written before the failure stays written; the list, which
         // shows no other folder than the one displayed, is left empty.
-        QCOMPARE(Form1->settings.line(1), game);
+        QCOMPARE(Form1->state->halfLifeFolder(), game);
         QCOMPARE(Form1->halfLifeFolderDisplay->text(), q(game));
         QVERIFY(!Form1->screenshotList->files().hasDirectory());
         QCOMPARE(Form1->screenshotList->files().count(), 0);
 
         // Shown modally, the run ends all the same.
-        Form1->settings.setLine(1, root_ + "/shots");
+        Form1->state->setHalfLifeFolder(root_ + "/shots");
         Form2->hideForm();
         messages_.clear();
         QVERIFY(runModal(Form2, [] { Form2->okButton->click(); }));
@@ -459,7 +459,7 @@ private slots:
     {
         const std::string game = makeGame("game");
         createForms();
-        Form1->settings.setLine(1, root_ + "/shots");
+        Form1->state->setHalfLifeFolder(root_ + "/shots");
         Form1->halfLifeFolderDisplay->setText(q(root_ + "/shots"));
         QVERIFY(show(Form1));
         QVERIFY(show(Form2));
@@ -468,7 +468,7 @@ private slots:
         QVERIFY(!Form2->isVisible());
         QVERIFY(runModal(Form2, [] { Form2->cancelButton->click(); }));
         QVERIFY(messages_.calls().empty());
-        QCOMPARE(Form1->settings.line(1), root_ + "/shots");
+        QCOMPARE(Form1->state->halfLifeFolder(), root_ + "/shots");
         QCOMPARE(Form1->halfLifeFolderDisplay->text(), q(root_ + "/shots"));
         QVERIFY(Form1->screenshotList->files().directory() != game);
     }
@@ -520,7 +520,7 @@ private slots:
     void outputDialogStoresTheTreesDirectory()
     {
         createForms();
-        Form1->settings.setLine(0, root_ + "/output");
+        Form1->state->setOutputFolder(root_ + "/output");
         Form1->screenshotList->files().setDirectory(root_ + "/shots");
         QVERIFY(show(Form1));
         touch(root_ + "/shots/new.bmp");
@@ -531,7 +531,7 @@ private slots:
             Form4->okButton->click();
         }));
         QVERIFY(messages_.calls().empty());
-        QCOMPARE(Form1->settings.line(0), std::string("/"));
+        QCOMPARE(Form1->state->outputFolder(), std::string("/"));
         QCOMPARE(Form1->outputFolderDisplay->text(), QStringLiteral("/"));
         // The screenshot list was read again.
         QCOMPARE(Form1->screenshotList->files().count(), 1);
@@ -542,20 +542,20 @@ private slots:
             Form4->folderTree->setDirectory(root_ + "/output");
             Form4->backButton->click();
         }));
-        QCOMPARE(Form1->settings.line(0), std::string("/"));
+        QCOMPARE(Form1->state->outputFolder(), std::string("/"));
         QCOMPARE(Form1->outputFolderDisplay->text(), QStringLiteral("/"));
         QVERIFY(runModal(Form4, [this] {
             QCOMPARE(Form4->folderField->text(), q(root_ + "/output"));
             QCOMPARE(Form4->folderTree->directory(), root_ + "/output");
             Form4->close();
         }));
-        QCOMPARE(Form1->settings.line(0), std::string("/"));
+        QCOMPARE(Form1->state->outputFolder(), std::string("/"));
     }
 
     void outputDialogWhenTheScreenshotListCannotBeRead()
     {
         createForms();
-        Form1->settings.setLine(0, root_ + "/output");
+        Form1->state->setOutputFolder(root_ + "/output");
         Form1->outputFolderDisplay->setText(q(root_ + "/output"));
         fs::create_directories(root_ + "/gone");
         Form1->screenshotList->files().setDirectory(root_ + "/gone");
@@ -568,14 +568,14 @@ private slots:
         QCOMPARE(messages_.calls().size(), size_t(1));
         QCOMPARE(messages_.calls().front().title, Application::title());
         QCOMPARE(messages_.calls().front().icon, MessageIcon::Error);
-        QCOMPARE(Form1->settings.line(0), root_ + "/output");
+        QCOMPARE(Form1->state->outputFolder(), root_ + "/output");
         QCOMPARE(Form1->outputFolderDisplay->text(), q(root_ + "/output"));
     }
 
     void folderCreationOverTheModalOutputDialog()
     {
         createForms();
-        Form1->settings.setLine(0, root_ + "/output");
+        Form1->state->setOutputFolder(root_ + "/output");
         QVERIFY(show(Form1));
         const std::vector<Form*>& activated = recordActivations();
         QVERIFY(runModal(Form4, [this] {
@@ -656,7 +656,7 @@ private slots:
         QVERIFY(fs::is_directory(root_ + "/output/a/b"));
         QVERIFY(!fs::exists(root_ + "/escaped"));
         QVERIFY(!fs::exists(root_ + "/output/escaped"));
-        QCOMPARE(Form1->settings.line(0), root_ + "/output/a");
+        QCOMPARE(Form1->state->outputFolder(), root_ + "/output/a");
         QCOMPARE(messages_.calls().size(), size_t(2));
         // The output dialog came back to the front each time the folder
         // dialog closed; the main window never did.
@@ -695,8 +695,8 @@ private:
         app_ = std::make_unique<Application>();
         createAllForms(*app_);
         // Settings that the main window's own activation step accepts.
-        Form1->settings.setLine(0, root_ + "/output");
-        Form1->settings.setLine(1, root_ + "/shots");
+        Form1->state->setOutputFolder(root_ + "/output");
+        Form1->state->setHalfLifeFolder(root_ + "/shots");
     }
 
     // The forms whose activation step runs from now on, in order.

@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(box.icon, MessageIcon::Error);
         QCOMPARE(box.buttons, MessageButtons::Ok);
         QVERIFY(!Form1->stopAutomaticExportButton->isEnabled());
-        QCOMPARE(Form1->settings.text(), std::string("\r\n"));
+        QCOMPARE(Form1->state->settingsText().text(), std::string("\r\n"));
         QVERIFY(Form10 != nullptr);
     }
 
@@ -172,7 +172,7 @@ private slots:
 
         // Once the file can be written, the close box ends the program.
         settingsPath_ = dir_->filePath(QStringLiteral("Vistrel.ini"));
-        Form1->settings.setLine(0, "/out");
+        Form1->state->setOutputFolder("/out");
         Form1->close();
         QCOMPARE(readFile(settingsPath_), QByteArray("/out\r\n") + QFile::encodeName(halfLifeDir_));
         QVERIFY(app_->terminated());
@@ -187,8 +187,8 @@ private:
         halfLifeDir_ = dir_->filePath(QStringLiteral("Half-Life"));
         QVERIFY(QDir().mkpath(outputDir_));
         QVERIFY(QDir().mkpath(halfLifeDir_));
-        Form1->settings.setLine(0, QFile::encodeName(outputDir_).toStdString());
-        Form1->settings.setLine(1, QFile::encodeName(halfLifeDir_).toStdString());
+        Form1->state->setOutputFolder(QFile::encodeName(outputDir_).toStdString());
+        Form1->state->setHalfLifeFolder(QFile::encodeName(halfLifeDir_).toStdString());
     }
 
     void createForms()

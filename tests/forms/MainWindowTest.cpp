@@ -243,8 +243,8 @@ private slots:
         app_.reset();
         app_ = std::make_unique<Application>();
         createAllForms(*app_);
-        Form1->settings.setLine(0, bytes(out_));
-        Form1->settings.setLine(1, bytes(hl_));
+        Form1->state->setOutputFolder(bytes(out_));
+        Form1->state->setHalfLifeFolder(bytes(hl_));
     }
 
     void cleanup()
@@ -273,9 +273,9 @@ private slots:
         shot("a.bmp");
         shot("b.bmp");
         const QString path = halfLife.isEmpty() ? QString() : dir_->filePath(halfLife);
-        Form1->settings.setLine(1, bytes(path));
+        Form1->state->setHalfLifeFolder(bytes(path));
         // Unset output directory: the home folder, which exists, so no question.
-        Form1->settings.setLine(0, "");
+        Form1->state->setOutputFolder("");
 
         Form1->FormActivate();
 
@@ -286,6 +286,28 @@ private slots:
         QCOMPARE(Form1->screenshotList->files().count(), dialog ? 0 : 2);
         QVERIFY(Form1->preview->isHidden());
         QVERIFY(Form1->fullViewButton->isEnabled());
+    }
+
+    // The folders live in the state alone: the displays follow each change
+    // at once, with no activation in between, and the settings file gets
+    // what the state holds, in its two lines.
+    void theDisplaysFollowTheStateAndTheFileGetsIt()
+    {
+        const QString other = dir_->filePath(QStringLiteral("other output"));
+        Form1->state->setOutputFolder(bytes(other));
+        QCOMPARE(Form1->outputFolderDisplay->text(), other);
+        Form1->state->setHalfLifeFolder(bytes(dir_->filePath(QStringLiteral("hl2"))));
+        QCOMPARE(Form1->halfLifeFolderDisplay->text(), dir_->filePath(QStringLiteral("hl2")));
+        Form1->state->setOutputFolder("");
+        QCOMPARE(Form1->outputFolderDisplay->text(), QFile::decodeName(QByteArray::fromStdString(defaultOutputFolder())));
+
+        Form1->state->setOutputFolder(bytes(other));
+        bool canClose = false;
+        Form1->FormCloseQuery(canClose);
+        QVERIFY(canClose);
+        QFile file(settingsPath_);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QFile::encodeName(other) + "\r\n" + QFile::encodeName(dir_->filePath(QStringLiteral("hl2"))));
     }
 
     // An unset output folder shows the user's pictures folder where there is
@@ -300,7 +322,7 @@ private slots:
         dirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(pictures) + "\"\n");
         dirs.close();
         const vistrel::test::ScopedEnvironment configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
-        Form1->settings.setLine(0, "");
+        Form1->state->setOutputFolder("");
 
         // Named but not there: the home folder, and no question about it.
         Form1->FormActivate();
@@ -336,7 +358,7 @@ private slots:
         QCOMPARE(Form1->screenshotList->files().count(), 0);
 
         const QString path = halfLife.isEmpty() ? QString() : dir_->filePath(halfLife);
-        Form1->settings.setLine(1, bytes(path));
+        Form1->state->setHalfLifeFolder(bytes(path));
         if (listedBefore) {
             shot("a.bmp");
             Form1->FormActivate();
@@ -439,7 +461,7 @@ private slots:
 
         QVERIFY(!messages_.calls().empty());
         QCOMPARE(messages_.calls().front().text, message);
-        QCOMPARE(Form1->settings.line(1), bytes(path));
+        QCOMPARE(Form1->state->halfLifeFolder(), bytes(path));
         QCOMPARE(Form1->halfLifeFolderDisplay->text(), path);
         QCOMPARE(Form1->screenshotList->files().count(), 0);
         QVERIFY(!Form1->screenshotList->files().hasDirectory());
@@ -451,7 +473,7 @@ private slots:
 
     void aHalfLifeDialogOpenFromTheMenuIsNotOpenedTwice()
     {
-        Form1->settings.setLine(1, "");
+        Form1->state->setHalfLifeFolder("");
         Form1->showForm();
         Form1->halfLifeFolderAction->trigger();
         QVERIFY(Form2->isVisible());
@@ -468,7 +490,7 @@ private slots:
     void aMissingOutputDirectoryIsAskedAbout()
     {
         const QString gone = dir_->filePath(QStringLiteral("gone"));
-        Form1->settings.setLine(0, bytes(gone));
+        Form1->state->setOutputFolder(bytes(gone));
 
         messages_.queueAnswer(MessageAnswer::No);
         Form1->FormActivate();
@@ -489,7 +511,7 @@ private slots:
 
     void theQuestionComesBackAtTheNextActivationOnly()
     {
-        Form1->settings.setLine(0, bytes(dir_->filePath(QStringLiteral("gone"))));
+        Form1->state->setOutputFolder(bytes(dir_->filePath(QStringLiteral("gone"))));
         int activations = 0;
         connect(app_.get(), &Application::formActivated, this, [&](Form* form) { activations += form == Form1; });
 
@@ -657,7 +679,7 @@ private slots:
         steam.shot("valve/de_dust20000.bmp", 0, 255, 0);
         steam.shot("cstrike/de_dust20000.bmp", 0, 0, 255);
         // The dialog finds Half-Life by itself; the user only says OK.
-        Form1->settings.setLine(1, "");
+        Form1->state->setHalfLifeFolder("");
         onModal_ = [](Form* form) {
             if (form == Form2)
                 pressOnceEnabled(Form2->okButton);
@@ -670,7 +692,7 @@ private slots:
         Form1->showForm();
         Form8->hideForm();
 
-        QTRY_COMPARE(Form1->settings.line(1), steam.str());
+        QTRY_COMPARE(Form1->state->halfLifeFolder(), steam.str());
         QCOMPARE(modalRuns_, std::vector<Form*>{Form2});
         QVERIFY(messages_.calls().empty());
         const vistrel::FileList& list = Form1->screenshotList->files();
@@ -941,11 +963,11 @@ private slots:
 
         Form2->folderTree->setDirectory(hl);
         Form2->onOk();
-        QCOMPARE(Form1->settings.line(1), hl);
+        QCOMPARE(Form1->state->halfLifeFolder(), hl);
         QCOMPARE(Form1->screenshotList->files().directory(), hl);
         Form4->folderTree->setDirectory(out);
         Form4->onOk();
-        QCOMPARE(Form1->settings.line(0), out);
+        QCOMPARE(Form1->state->outputFolder(), out);
 
         // The activation finds both folders: no question, no dialog.
         Form1->FormActivate();
@@ -967,7 +989,7 @@ private slots:
         shot("a.bmp");
         shot("b.bmp");
         shot("c.bmp");
-        Form1->settings.setLine(0, bytes(dir_->filePath(QStringLiteral("gone"))));
+        Form1->state->setOutputFolder(bytes(dir_->filePath(QStringLiteral("gone"))));
         messages_.queueAnswer(MessageAnswer::No);
         Form1->FormActivate();
         messages_.clear();
@@ -1215,7 +1237,7 @@ private slots:
 
         Form1->onExportAll();
         // Nothing else exported in between, the tick included.
-        const int countAtEnd = Form1->exportedCount();
+        const int countAtEnd = Form1->state->exportedCount();
 
         QVERIFY(input.ranInBatch());
         QCOMPARE(toRows.count + toList.count + toDelete.count, 0);
@@ -1233,7 +1255,7 @@ private slots:
         QCOMPARE(QDir(out_).entryList(QDir::Files).size(), kShots);
         QCOMPARE(QDir(hl_).entryList(QDir::Files).size(), kShots);
         // Held back, the tick comes now and exports again.
-        QTRY_VERIFY(Form1->exportedCount() > kShots);
+        QTRY_VERIFY(Form1->state->exportedCount() > kShots);
         Form1->automaticExport->clock().stop();
         QTRY_VERIFY(Form1->progressGauge->maximum() == 0);
         QCOMPARE(QDir(hl_).entryList(QDir::Files).size(), kShots);
@@ -1324,10 +1346,10 @@ private slots:
         QVERIFY(away.ranInBatch());
         QVERIFY(back.ranInBatch());
         QCOMPARE(activationsInBatch, 0);
-        QCOMPARE(Form1->exportedCount(), kShots);
+        QCOMPARE(Form1->state->exportedCount(), kShots);
         QCOMPARE(QDir(out_).entryList(QDir::Files).size(), kShots);
         QTRY_COMPARE(activations, 1);
-        QCOMPARE(Form1->exportedCount(), 0);
+        QCOMPARE(Form1->state->exportedCount(), 0);
         QTest::qWait(50);
         QCOMPARE(activations, 1);
     }
@@ -1389,7 +1411,7 @@ private slots:
             elsewhere = std::make_unique<QTemporaryDir>(top + QStringLiteral("/vistrel-hl-XXXXXX"));
             QVERIFY(elsewhere->isValid());
             hl_ = elsewhere->path();
-            Form1->settings.setLine(1, bytes(hl_));
+            Form1->state->setHalfLifeFolder(bytes(hl_));
         }
         // Earlier tests of this run fill the same home trash.
         if (!otherDrive)

@@ -95,7 +95,7 @@ protected:
             report(QStringLiteral("shown\t") + watched->objectName());
             if (watched == Form1 && qEnvironmentVariableIsSet("VISTREL_PROBE_OUTPUT")) {
                 QTimer::singleShot(50, [] {
-                    Form1->settings.setLine(0, qgetenv("VISTREL_PROBE_OUTPUT").toStdString());
+                    Form1->state->setOutputFolder(qgetenv("VISTREL_PROBE_OUTPUT").toStdString());
                     report(QStringLiteral("output"));
                 });
             }

@@ -390,8 +390,8 @@ private:
     // that its activation step opens no dialog.
     void showMainWindow()
     {
-        Form1->settings.setLine(0, QFile::encodeName(dir_->path()).toStdString());
-        Form1->settings.setLine(1, QFile::encodeName(dir_->path()).toStdString());
+        Form1->state->setOutputFolder(QFile::encodeName(dir_->path()).toStdString());
+        Form1->state->setHalfLifeFolder(QFile::encodeName(dir_->path()).toStdString());
         Form1->showForm();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
     }
