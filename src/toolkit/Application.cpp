@@ -44,11 +44,13 @@ Application::Application()
 #if QT_CONFIG(sessionmanager)
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { queryEndSession(); });
 #endif
+    qApp->installEventFilter(this);
 }
 
 Application::~Application()
 {
     destroying_ = true;
+    qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(qApp, nullptr, &tracker_, nullptr);
     disconnect(&tracker_, nullptr, this, nullptr);
@@ -112,6 +114,22 @@ void Application::endBySignal()
         // now).
         terminate();
     });
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event)
+{
+    // The session manager's order to go (and any other request to quit the
+    // application) reaches us as this event. Left to Qt, it would close the
+    // windows one by one, stop at a modal dialog, which only ends its run
+    // when asked to close, and then be dropped because windows are still
+    // up: the program would stay until the session manager gave up on it
+    // and cut the connection, which kills it.
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        endBySignal();
+        event->accept();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Application::terminate()

@@ -102,9 +102,10 @@ public:
     // program is not in the tray, so that nothing was done.
     void setRestoreFromTray(std::function<bool()> restore) { restoreFromTray_ = std::move(restore); }
 
-    // SIGTERM, SIGHUP or SIGINT arrived (the session or the terminal ends):
-    // the working window is closed as by its close button, which saves the
-    // settings, and the program ends whatever that close did.
+    // SIGTERM, SIGHUP or SIGINT arrived (the session or the terminal ends),
+    // or the session manager told the program to go: the working window is
+    // closed as by its close button, which saves the settings, and the
+    // program ends whatever that close did and whatever window is open.
     void endBySignal();
 
     // The session manager asks whether we may end: every form's close query
@@ -132,6 +133,9 @@ public:
     void busyEnded();
     void modalStarted(Form* form);
     void modalEnded(Form* form);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // After a form's activation step has run.

@@ -1,6 +1,7 @@
 // The windows created as the program creates them, with the settings file in
 // a folder of the test's own: start-up, the splash's hand-over, and the ways
 // the program ends.
+#include "ModalWait.h"
 #include "WindowTestBase.h"
 #include "forms/AboutWindow.h"
 #include "forms/AutomaticExportDialog.h"
@@ -23,10 +24,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include <csignal>
+
 using namespace vistrel::ui;
+using vistrel::test::whenModal;
 
 namespace {
 
@@ -42,6 +48,26 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
+
+// Calls `hidden` whenever a watched window is hidden.
+class HideWatch : public QObject {
+public:
+    explicit HideWatch(std::function<void()> hidden)
+        : hidden_(std::move(hidden))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            hidden_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> hidden_;
+};
 
 } // namespace
 
@@ -176,6 +202,101 @@ private slots:
         Form1->close();
         QCOMPARE(readFile(settingsPath_), QByteArray("/out\r\n") + QFile::encodeName(halfLifeDir_));
         QVERIFY(app_->terminated());
+    }
+
+    // The desktop session ends while the main window is up or a window runs
+    // modally over it: the program saves and its loop ends with 0, as it
+    // does with the main window alone. A session manager first has the
+    // program save (commitDataRequest), then tells it to go, which Qt hands
+    // to the application as a Quit event sent to it; Wayland sessions and
+    // systemd-logind send SIGTERM. The rows open Help (F1), About (F2), and
+    // the credits over About, as the user does, and end the session from
+    // inside the innermost modal run.
+    void theSessionEndsWhateverWindowIsOpen_data()
+    {
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<bool>("bySignal");
+        for (const char* opened : {"", "Help", "About", "About, Credits"}) {
+            const QString name = *opened != '\0' ? QString::fromLatin1(opened) : QStringLiteral("main window");
+            QTest::newRow(qPrintable(name + QStringLiteral(": session manager"))) << QString::fromLatin1(opened) << false;
+            QTest::newRow(qPrintable(name + QStringLiteral(": SIGTERM"))) << QString::fromLatin1(opened) << true;
+        }
+    }
+    void theSessionEndsWhateverWindowIsOpen()
+    {
+        QFETCH(QString, opened);
+        QFETCH(bool, bySignal);
+        writeFile(dir_->filePath(QStringLiteral("ReadMe.txt")), "Help");
+        programServices().helpFolders = [this] { return QStringList{dir_->path()}; };
+        createForms();
+        useExistingFolders();
+        Form8->Timer1->setInterval(20);
+
+        std::vector<Form*> modals;
+        if (opened.contains(QStringLiteral("Help")))
+            modals.push_back(Form9);
+        if (opened.contains(QStringLiteral("About")))
+            modals.push_back(Form6);
+        if (opened.contains(QStringLiteral("Credits")))
+            modals.push_back(Form10);
+
+        // A modal window that goes while the program goes on means the end
+        // of the session was lost: the program would stay until the session
+        // manager gave up on it. Say so and end the run, rather than leave
+        // the test waiting.
+        bool modalClosedWhileRunning = false;
+        HideWatch watch([&] {
+            if (!app_->terminated() && !modalClosedWhileRunning) {
+                modalClosedWhileRunning = true;
+                app_->terminate();
+            }
+        });
+        for (Form* form : modals)
+            form->installEventFilter(&watch);
+
+        const auto endSession = [&] {
+            // Only a save from here on leaves the settings as they should be.
+            writeFile(settingsPath_, "STALE");
+            if (bySignal) {
+                QCOMPARE(::raise(SIGTERM), 0);
+                return;
+            }
+            app_->queryEndSession();
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+        };
+        // Each window opens from the one before it once that one runs.
+        std::function<void(size_t)> openFrom = [&](size_t next) {
+            if (next == modals.size()) {
+                endSession();
+                return;
+            }
+            Form* form = modals[next];
+            whenModal(form, [&, next] { openFrom(next + 1); });
+            if (form == Form9)
+                Form1->Help1Click();
+            else if (form == Form6)
+                Form1->About1Click();
+            else
+                Form6->Label3Click();
+        };
+        bool started = false;
+        connect(app_.get(), &Application::formActivated, this, [&](Form* form) {
+            if (form != Form1 || started)
+                return;
+            started = true;
+            QTimer::singleShot(0, this, [&] { openFrom(0); });
+        });
+
+        QCOMPARE(app_->run(), 0);
+
+        QVERIFY(started);
+        QVERIFY2(!modalClosedWhileRunning, "the program went on after the session ended");
+        QVERIFY(app_->terminated());
+        QCOMPARE(readFile(settingsPath_), QFile::encodeName(outputDir_ + QStringLiteral("\r\n") + halfLifeDir_));
+        for (Form* form : modals)
+            QVERIFY2(!form->isVisible(), qPrintable(form->objectName()));
+        QVERIFY(messages_.calls().empty());
     }
 
 private:
