@@ -1451,6 +1451,44 @@ TEST(DeleteExportedScreenshots, GivesBackWhatAKilledDeletionLeftAside)
     EXPECT_EQ(s.entries(), (std::vector<std::string>{"old.bmp", "taken (2).bmp", "taken.bmp"}));
 }
 
+// Two deletions killed while the same screenshot lay aside leave two copies
+// of it; given back both, the one picture would be exported twice, the
+// second time under " (2)". A copy is only dropped for one at its name with
+// the same bytes and the same last write.
+TEST(DeleteExportedScreenshots, GivesBackOneCopyOfAScreenshotLeftAsideTwice)
+{
+    Scene s;
+    const std::string picture = flatBmp(4, 4, 90);
+    const auto aside = [&](pid_t pid, const std::string& name, const std::string& bytes, std::int64_t mtime) {
+        const fs::path path = s.shots / (".vistrel-" + std::to_string(pid) + "." + name);
+        vistrel::test::writeFile(path.string(), bytes);
+        Scene::setMtime(path.string(), mtime, 0);
+    };
+    aside(pidOfAnEndedProcess(), "twice.bmp", picture, kShotTime);
+    aside(pidOfAnEndedProcess(), "twice.bmp", picture, kShotTime);
+    // The same bytes taken at another moment, and another picture: both kept.
+    s.shot("later.bmp", picture, kShotTime);
+    aside(pidOfAnEndedProcess(), "later.bmp", picture, kShotTime + 1);
+    s.shot("other.bmp", flatBmp(4, 4, 91), kShotTime);
+    aside(pidOfAnEndedProcess(), "other.bmp", picture, kShotTime);
+    s.shot("new.bmp", flatBmp(2, 2));
+    // Only new.bmp is exported: the others stay at their names.
+    s.list.setDirectory(s.shots.string());
+    s.list.reread();
+    const std::vector<std::string> entries = s.entries();
+    s.list.mark(static_cast<int>(std::find(entries.begin(), entries.end(), "new.bmp") - entries.begin()), true);
+    DeleteExportedScreenshots(s.list, s.convert());
+
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(s.shots))
+        after[e.path().filename().string()] = readAll(e.path());
+    EXPECT_EQ(after, (std::map<std::string, std::string>{{"later (2).bmp", picture},
+                                                         {"later.bmp", picture},
+                                                         {"other (2).bmp", picture},
+                                                         {"other.bmp", flatBmp(4, 4, 91)},
+                                                         {"twice.bmp", picture}}));
+}
+
 // The game writes a screenshot anew, in place, while the export reads it:
 // its rows may then come from two pictures, so it is skipped for the next
 // export, as a screenshot still being written, never exported torn.
