@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -775,31 +777,43 @@ TEST(ConvertSelected, EncoderFailureStopsTheBatchBeforeItsFileIsCreated)
 #endif
     constexpr int kWidth = 32768;
     constexpr int kHeight = 16;
-    vistrel::test::Bmp wide;
-    wide.width = kWidth;
-    wide.height = kHeight;
-    wide.bpp = 8;
-    wide.compression = vistrel::test::kBiRle8;
-    wide.palette = {0x808080};
-    wide.coloursUsed = 1;
-    wide.raw = {0, 1}; // end of bitmap: every pixel takes colour 0
-    Scene s;
-    s.shot("wide.bmp", vistrel::test::build(wide));
-    s.listAll();
-    const std::string report = inChild([&] {
-        std::ifstream statm("/proc/self/statm");
-        rlim_t pages = 0;
-        statm >> pages;
-        const rlim_t picture = static_cast<rlim_t>(kWidth) * 3 * kHeight;
-        const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + picture + (256 << 10);
-        const rlimit as{limit, limit};
-        ::setrlimit(RLIMIT_AS, &as);
-        const ExportResult result = s.convert();
-        return result.failure.substr(0, 13) + " " + std::to_string(result.skipped.size()) + " " +
-               std::to_string(s.counted);
-    });
-    EXPECT_EQ(report, "JPEG encoder: 0 0");
-    EXPECT_TRUE(s.outNames().empty());
+    const auto exportUnderLimit = [] {
+        vistrel::test::Bmp wide;
+        wide.width = kWidth;
+        wide.height = kHeight;
+        wide.bpp = 8;
+        wide.compression = vistrel::test::kBiRle8;
+        wide.palette = {0x808080};
+        wide.coloursUsed = 1;
+        wide.raw = {0, 1}; // end of bitmap: every pixel takes colour 0
+        Scene s;
+        s.shot("wide.bmp", vistrel::test::build(wide));
+        s.listAll();
+        const std::string report = inChild([&] {
+            std::ifstream statm("/proc/self/statm");
+            rlim_t pages = 0;
+            statm >> pages;
+            const rlim_t picture = static_cast<rlim_t>(kWidth) * 3 * kHeight;
+            const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + picture + (256 << 10);
+            const rlimit as{limit, limit};
+            ::setrlimit(RLIMIT_AS, &as);
+            const ExportResult result = s.convert();
+            return result.failure.substr(0, 13) + " " + std::to_string(result.skipped.size()) + " " +
+                   std::to_string(s.counted);
+        });
+        return report + (s.outNames().empty() ? ", no file" : ", a file");
+    };
+    // In a freshly started copy of this program: one that has exported before
+    // keeps the malloc arenas of the workers of those exports, whose address
+    // space is reserved already, and malloc falls back on them once the
+    // limit stops it, so the encoder would not fail.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::fputs(exportUnderLimit().c_str(), stderr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "^JPEG encoder: 0 0, no file$");
 }
 
 // A screenshot may be written to after its export; deleting it would lose
