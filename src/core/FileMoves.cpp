@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -265,13 +266,64 @@ Removal removeIfUnchanged(const std::string& path, const FileStamp& expected, co
     return Removal::GivenBack;
 }
 
+namespace {
+
+// Whether `aside`, a file left aside, is a second copy of the screenshot at
+// `path`: both regular files of one owner, of the same size and last write
+// and byte for byte the same, neither open for writing where the file system
+// can tell. Two deletions killed while the same screenshot lay aside leave
+// two such copies, as does a screenshot put back at its name (from a backup,
+// by a sync tool) while its copy lay aside; giving back both would export the
+// one picture twice, the second under " (2)". The file at `path` is made
+// durable before the answer is yes, since it is then the only one.
+bool isSecondCopy(const std::string& aside, const std::string& path)
+{
+    const FileDescriptor copy(::open(aside.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const FileDescriptor named(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat a {};
+    struct stat b {};
+    if (!copy.isOpen() || !named.isOpen() || ::fstat(copy.get(), &a) != 0 || ::fstat(named.get(), &b) != 0 ||
+        !S_ISREG(a.st_mode) || !S_ISREG(b.st_mode) || a.st_uid != b.st_uid || a.st_size != b.st_size ||
+        a.st_mtim.tv_sec != b.st_mtim.tv_sec || a.st_mtim.tv_nsec != b.st_mtim.tv_nsec ||
+        (a.st_dev == b.st_dev && a.st_ino == b.st_ino))
+        return false;
+    const ReadLease copyLease(copy.get());
+    const ReadLease namedLease(named.get());
+    if (copyLease.state() == ReadLease::State::Writer || namedLease.state() == ReadLease::State::Writer)
+        return false;
+    std::vector<char> x(64 * 1024);
+    std::vector<char> y(64 * 1024);
+    for (off_t at = 0; at < a.st_size;) {
+        const ssize_t n = ::pread(copy.get(), x.data(), x.size(), at);
+        if (n <= 0 || ::pread(named.get(), y.data(), static_cast<std::size_t>(n), at) != n ||
+            std::memcmp(x.data(), y.data(), static_cast<std::size_t>(n)) != 0)
+            return false;
+        at += n;
+    }
+    struct stat after {};
+    if (::fstat(named.get(), &after) != 0 || after.st_size != b.st_size ||
+        after.st_mtim.tv_sec != b.st_mtim.tv_sec || after.st_mtim.tv_nsec != b.st_mtim.tv_nsec)
+        return false;
+    while (::fsync(named.get()) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return copyLease.unbroken() && namedLease.unbroken();
+}
+
+} // namespace
+
 void giveBackSetAside(const std::string& directory)
 {
     for (const std::string& name : namesIn(directory)) {
         const std::string original = setAsideOriginal(name);
         if (original.empty())
             continue;
-        (void)renameToFreeName(joinPath(directory, name), joinPath(directory, original));
+        const std::string aside = joinPath(directory, name);
+        const std::string path = joinPath(directory, original);
+        if (isSecondCopy(aside, path) && ::unlink(aside.c_str()) == 0)
+            continue;
+        (void)renameToFreeName(aside, path);
     }
 }
 

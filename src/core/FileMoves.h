@@ -59,6 +59,9 @@ Removal removeIfUnchanged(const std::string& path, const FileStamp& expected, co
 // Gives back, under their own names or free ones, the files that
 // removeIfUnchanged left aside in `directory`: those of a process killed
 // meanwhile, and this process's own that could not be given back at once.
+// One whose very screenshot is at its name again (same bytes and last
+// write) is removed instead: the picture is there, and a second copy would
+// be exported a second time.
 void giveBackSetAside(const std::string& directory);
 
 } // namespace vistrel

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -775,31 +777,43 @@ TEST(ConvertSelected, EncoderFailureStopsTheBatchBeforeItsFileIsCreated)
 #endif
     constexpr int kWidth = 32768;
     constexpr int kHeight = 16;
-    vistrel::test::Bmp wide;
-    wide.width = kWidth;
-    wide.height = kHeight;
-    wide.bpp = 8;
-    wide.compression = vistrel::test::kBiRle8;
-    wide.palette = {0x808080};
-    wide.coloursUsed = 1;
-    wide.raw = {0, 1}; // end of bitmap: every pixel takes colour 0
-    Scene s;
-    s.shot("wide.bmp", vistrel::test::build(wide));
-    s.listAll();
-    const std::string report = inChild([&] {
-        std::ifstream statm("/proc/self/statm");
-        rlim_t pages = 0;
-        statm >> pages;
-        const rlim_t picture = static_cast<rlim_t>(kWidth) * 3 * kHeight;
-        const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + picture + (256 << 10);
-        const rlimit as{limit, limit};
-        ::setrlimit(RLIMIT_AS, &as);
-        const ExportResult result = s.convert();
-        return result.failure.substr(0, 13) + " " + std::to_string(result.skipped.size()) + " " +
-               std::to_string(s.counted);
-    });
-    EXPECT_EQ(report, "JPEG encoder: 0 0");
-    EXPECT_TRUE(s.outNames().empty());
+    const auto exportUnderLimit = [] {
+        vistrel::test::Bmp wide;
+        wide.width = kWidth;
+        wide.height = kHeight;
+        wide.bpp = 8;
+        wide.compression = vistrel::test::kBiRle8;
+        wide.palette = {0x808080};
+        wide.coloursUsed = 1;
+        wide.raw = {0, 1}; // end of bitmap: every pixel takes colour 0
+        Scene s;
+        s.shot("wide.bmp", vistrel::test::build(wide));
+        s.listAll();
+        const std::string report = inChild([&] {
+            std::ifstream statm("/proc/self/statm");
+            rlim_t pages = 0;
+            statm >> pages;
+            const rlim_t picture = static_cast<rlim_t>(kWidth) * 3 * kHeight;
+            const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + picture + (256 << 10);
+            const rlimit as{limit, limit};
+            ::setrlimit(RLIMIT_AS, &as);
+            const ExportResult result = s.convert();
+            return result.failure.substr(0, 13) + " " + std::to_string(result.skipped.size()) + " " +
+                   std::to_string(s.counted);
+        });
+        return report + (s.outNames().empty() ? ", no file" : ", a file");
+    };
+    // In a freshly started copy of this program: one that has exported before
+    // keeps the malloc arenas of the workers of those exports, whose address
+    // space is reserved already, and malloc falls back on them once the
+    // limit stops it, so the encoder would not fail.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::fputs(exportUnderLimit().c_str(), stderr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "^JPEG encoder: 0 0, no file$");
 }
 
 // A screenshot may be written to after its export; deleting it would lose
@@ -1449,6 +1463,44 @@ TEST(DeleteExportedScreenshots, GivesBackWhatAKilledDeletionLeftAside)
                                                          {"taken (2).bmp", "left aside too"},
                                                          {"taken.bmp", "written since"}}));
     EXPECT_EQ(s.entries(), (std::vector<std::string>{"old.bmp", "taken (2).bmp", "taken.bmp"}));
+}
+
+// Two deletions killed while the same screenshot lay aside leave two copies
+// of it; given back both, the one picture would be exported twice, the
+// second time under " (2)". A copy is only dropped for one at its name with
+// the same bytes and the same last write.
+TEST(DeleteExportedScreenshots, GivesBackOneCopyOfAScreenshotLeftAsideTwice)
+{
+    Scene s;
+    const std::string picture = flatBmp(4, 4, 90);
+    const auto aside = [&](pid_t pid, const std::string& name, const std::string& bytes, std::int64_t mtime) {
+        const fs::path path = s.shots / (".vistrel-" + std::to_string(pid) + "." + name);
+        vistrel::test::writeFile(path.string(), bytes);
+        Scene::setMtime(path.string(), mtime, 0);
+    };
+    aside(pidOfAnEndedProcess(), "twice.bmp", picture, kShotTime);
+    aside(pidOfAnEndedProcess(), "twice.bmp", picture, kShotTime);
+    // The same bytes taken at another moment, and another picture: both kept.
+    s.shot("later.bmp", picture, kShotTime);
+    aside(pidOfAnEndedProcess(), "later.bmp", picture, kShotTime + 1);
+    s.shot("other.bmp", flatBmp(4, 4, 91), kShotTime);
+    aside(pidOfAnEndedProcess(), "other.bmp", picture, kShotTime);
+    s.shot("new.bmp", flatBmp(2, 2));
+    // Only new.bmp is exported: the others stay at their names.
+    s.list.setDirectory(s.shots.string());
+    s.list.reread();
+    const std::vector<std::string> entries = s.entries();
+    s.list.mark(static_cast<int>(std::find(entries.begin(), entries.end(), "new.bmp") - entries.begin()), true);
+    DeleteExportedScreenshots(s.list, s.convert());
+
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(s.shots))
+        after[e.path().filename().string()] = readAll(e.path());
+    EXPECT_EQ(after, (std::map<std::string, std::string>{{"later (2).bmp", picture},
+                                                         {"later.bmp", picture},
+                                                         {"other (2).bmp", picture},
+                                                         {"other.bmp", flatBmp(4, 4, 91)},
+                                                         {"twice.bmp", picture}}));
 }
 
 // The game writes a screenshot anew, in place, while the export reads it:
