@@ -230,7 +230,7 @@ private slots:
         programServices().helpFolders = [this] { return QStringList{dir_->path()}; };
         createForms();
         useExistingFolders();
-        Form8->Timer1->setInterval(20);
+        Form8->handOverTimer->setInterval(20);
 
         std::vector<Form*> modals;
         if (opened.contains(QStringLiteral("Help")))
@@ -274,11 +274,11 @@ private slots:
             Form* form = modals[next];
             whenModal(form, [&, next] { openFrom(next + 1); });
             if (form == Form9)
-                Form1->Help1Click();
+                Form1->onHelpMenu();
             else if (form == Form6)
-                Form1->About1Click();
+                Form1->onAboutMenu();
             else
-                Form6->Label3Click();
+                Form6->onCredits();
         };
         bool started = false;
         connect(app_.get(), &Application::formActivated, this, [&](Form* form) {
