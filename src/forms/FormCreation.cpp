@@ -33,6 +33,17 @@ void createAllForms(vistrel::ui::Application& app)
         Form1->tray->attachAutomaticExport(Form5, Form1->automaticExport);
         QObject::connect(Form5, &AutomaticExportDialog::activated, Form1, [] { Form1->goToTray(); });
     }
+    // A second start comes back from the tray the way a click on the icon
+    // does; from the taskbar, restoring the minimised window is the way
+    // back, which the application does itself.
+    if (Form1 != nullptr) {
+        app.setRestoreFromTray([] {
+            if (!Form1->tray->iconShown())
+                return false;
+            Form1->onTrayRestore();
+            return true;
+        });
+    }
     app.createForm(Form6);
     app.createForm(Form7);
     app.createForm(Form9);

@@ -38,15 +38,11 @@ MainWindowTray::MainWindowTray(vistrel::ui::Form* mainWindow)
         });
     });
     icon_->setMenu(menu);
+}
 
-    vistrel::ui::Application::instance()->setRestoreFromTray([this] {
-        // From the taskbar the way back is restoring the minimised window,
-        // which the caller does.
-        if (!icon_->isVisible())
-            return false;
-        emit restoreRequested();
-        return true;
-    });
+bool MainWindowTray::iconShown() const
+{
+    return icon_->isVisible();
 }
 
 void MainWindowTray::attachAutomaticExport(vistrel::ui::Form* dialog, AutomaticExport* automaticExport)

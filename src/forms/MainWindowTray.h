@@ -58,6 +58,9 @@ public:
     void broughtBack();
     // In the tray, or minimised on the taskbar in its place.
     bool isAway() const { return away_; }
+    // Whether the icon is the way back (not so when the windows were only
+    // minimised, with no tray to go to).
+    bool iconShown() const;
     // The icon's tooltip names the last automatic export and what came of
     // it, e.g. "19:05: 2 screenshots skipped: not a BMP picture".
     void showLastExport(const QString& line);
