@@ -22,8 +22,10 @@ void createAllForms(vistrel::ui::Application& app)
     app.createForm(Form5);
     // The windows never reach into each other: what a dialog's OK decides
     // goes to the main window by these.
-    if (Form1 != nullptr && Form2 != nullptr)
+    if (Form1 != nullptr && Form2 != nullptr) {
         Form2->folderChosen = [](const std::string& path) { Form1->changeHalfLifeFolder(path); };
+        Form2->leaving = [] { Form1->showForm(); };
+    }
     if (Form1 != nullptr && Form3 != nullptr)
         QObject::connect(Form3, &FullView::closedByClick, Form1, &MainWindow::fullViewClosed);
     if (Form1 != nullptr && Form4 != nullptr)

@@ -1,7 +1,6 @@
 #include "forms/HalfLifeFolderDialog.h"
 
 #include "forms/DriveChange.h"
-#include "forms/MainWindow.h"
 #include "forms/ProgramServices.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/MessageService.h"
@@ -136,7 +135,8 @@ void HalfLifeFolderDialog::onOk()
             return;
         }
         try {
-            Form1->showForm();
+            if (leaving)
+                leaving();
             closeForm();
         } catch (const std::exception&) {
             // Not reported: the dialog then simply stays open.
@@ -147,7 +147,8 @@ void HalfLifeFolderDialog::onOk()
 void HalfLifeFolderDialog::onCancel()
 {
     guarded([&] {
-        Form1->showForm();
+        if (leaving)
+            leaving();
         closeForm();
     });
 }

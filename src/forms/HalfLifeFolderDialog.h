@@ -35,6 +35,9 @@ public:
     // What OK does with the folder; it throws when the folder cannot be
     // used, and the dialog then asks for a valid one.
     std::function<void(const std::string& path)> folderChosen;
+    // Brings the main window up as the dialog goes, by OK or Cancel; it
+    // throws when it cannot, and OK then leaves the dialog open.
+    std::function<void()> leaving;
 
     // The executable list's masks: the Linux game's executable beside the
     // Windows one, whose name the filter shows.
