@@ -17,6 +17,10 @@ public:
     vistrel::ui::ClickLabel*& creditsLink = ui_.Label3;
     QLabel*& trademarkSign = ui_.Label16;
     QLabel*& userValue = ui_.Label22;
+    // Set off from their captions by spaces in the form description, the
+    // values stand in labels of their own, in the user name's column.
+    QLabel* versionValue = nullptr;
+    QLabel* compilingDateValue = nullptr;
     QPushButton*& closeButton = ui_.BitBtn1;
     vistrel::ui::ClickLabel*& productSiteLink = ui_.Label4;
     vistrel::ui::ClickLabel*& makerSiteLink = ui_.Label28;

@@ -31,6 +31,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QStandardPaths>
 #include <QFile>
 #include <QKeyEvent>
@@ -390,13 +391,17 @@ void MainWindow::setValueText(QLabel* label, const QString& text)
 {
     if (label->text() == text)
         return;
-    // The window font where the value fits before the preview's frame, a
-    // narrower one where it does not: a date must keep its seconds.
-    const int room = previewFrame->geometry().right() - 1 - label->x();
+    // The window font where the value fits before the preview's frame, with
+    // a gap so that its last letter does not touch it, a narrower one where
+    // it does not: a date must keep its seconds.
+    const int room = previewFrame->geometry().right() - 3 - mapValue->x();
     label->setFont(vistrel::ui::fittingFont(text, room));
     label->setText(text);
-    // A screen reader reads the value with what it is: "Map: de_dust".
     const QLabel* caption = label == mapValue ? mapCaption : label == sizeValue ? sizeCaption : ageCaption;
+    // The values start in one column, and each value's letters stand on its
+    // caption's line, whichever face each is drawn in.
+    label->move(mapValue->x(), caption->y() + QFontMetrics(caption->font()).ascent() - QFontMetrics(label->font()).ascent());
+    // A screen reader reads the value with what it is: "Map: de_dust".
     label->setAccessibleName((caption->text() + QLatin1Char(' ') + text).trimmed());
     label->setToolTip(text);
     label->adjustSize();

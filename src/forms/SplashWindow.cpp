@@ -16,7 +16,7 @@ SplashWindow::SplashWindow()
     setBorder(Border::None);
     setPosition(Position::ScreenCenter);
     vistrel::ui::guarded([&] {
-        picture->setPixmap(QPixmap::fromImage(vistrel::ui::loadJpeg(QStringLiteral(":/vistrel/splash.jpg"))));
+        picture->setPixmap(QPixmap::fromImage(vistrel::ui::loadJpeg(QStringLiteral(":/vistrel/splash.jpg"), devicePixelRatioF())));
     });
 
     handOverTimer->setInterval(3000);

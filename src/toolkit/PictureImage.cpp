@@ -30,4 +30,21 @@ QImage loadJpeg(const QString& path)
     return toImage(picture);
 }
 
+QImage loadJpeg(const QString& path, qreal devicePixelRatio)
+{
+    QImage picture = loadJpeg(path);
+    QString large = path;
+    if (devicePixelRatio <= 1 || !large.endsWith(QLatin1String(".jpg")))
+        return picture;
+    large.insert(large.size() - 4, QLatin1String("@2x"));
+    if (!QFile::exists(large))
+        return picture;
+    const QSize exact(qRound(picture.width() * devicePixelRatio), qRound(picture.height() * devicePixelRatio));
+    picture = loadJpeg(large);
+    if (picture.size() != exact)
+        picture = picture.scaled(exact, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    picture.setDevicePixelRatio(devicePixelRatio);
+    return picture;
+}
+
 } // namespace vistrel::ui

@@ -17,4 +17,11 @@ QImage toImage(const Picture& picture);
 // Throws vistrel::Error when it cannot be read or decoded.
 QImage loadJpeg(const QString& path);
 
+// The same picture for a screen that draws `devicePixelRatio` of its pixels
+// per pixel of the layout: there the version drawn twice as large beside it
+// ("name@2x.jpg"), brought to the screen's exact size once, so that nothing
+// blurs it again when it is drawn. Its size in layout pixels stays that of
+// the picture at `path`.
+QImage loadJpeg(const QString& path, qreal devicePixelRatio);
+
 } // namespace vistrel::ui

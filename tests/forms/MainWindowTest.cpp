@@ -157,6 +157,19 @@ public:
     }
 };
 
+// Where a label draws its text's baseline, in its parent's coordinates.
+int textBaseline(const QLabel* label)
+{
+    const QFontMetrics metrics(label->font());
+    const QRect inside = label->contentsRect();
+    int top = inside.top();
+    if (label->alignment() & Qt::AlignVCenter)
+        top += (inside.height() - metrics.height()) / 2;
+    else if (label->alignment() & Qt::AlignBottom)
+        top += inside.height() - metrics.height();
+    return label->y() + top + metrics.ascent();
+}
+
 std::string bytes(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
@@ -817,6 +830,38 @@ private slots:
         Form1->halfLifeFolderDisplay->setText(QStringLiteral("/games/Half-Life"));
         QCOMPARE(Form1->halfLifeFolderDisplay->shownText(), QStringLiteral("/games/Half-Life"));
         QCOMPARE(Form1->halfLifeFolderDisplay->toolTip(), QStringLiteral("/games/Half-Life"));
+    }
+
+    // The values start in one column and each stands on its caption's line,
+    // whichever face it is drawn in (a long date takes a narrower one). Laid out in logical pixels, the
+    // rule holds at every scale; CTest runs this at 2x as well.
+    void previewValuesStandOnTheirCaptionsLine()
+    {
+        shot("de_dust2.bmp", 640, 480);
+        std::tm t{};
+        t.tm_year = 126;
+        t.tm_mon = 8;
+        t.tm_mday = 28;
+        t.tm_hour = 23;
+        t.tm_min = 59;
+        t.tm_sec = 59;
+        const utimbuf late{timegm(&t), timegm(&t)};
+        QVERIFY(::utime(bytes(hl_ + QStringLiteral("/de_dust2.bmp")).c_str(), &late) == 0);
+        Form1->FormActivate();
+        clickRow(0);
+        const std::pair<QLabel*, QLabel*> lines[] = {
+            {Form1->mapCaption, Form1->mapValue},
+            {Form1->sizeCaption, Form1->sizeValue},
+            {Form1->ageCaption, Form1->ageValue},
+        };
+        for (const auto& [caption, value] : lines) {
+            QVERIFY(!value->text().isEmpty());
+            QCOMPARE(textBaseline(value), textBaseline(caption));
+            QCOMPARE(value->x(), Form1->mapValue->x());
+            // Not run into the preview's frame.
+            QVERIFY(value->x() + QFontMetrics(value->font()).horizontalAdvance(value->text())
+                    < Form1->previewFrame->geometry().right() - 1);
+        }
     }
 
     void previewOfAnUnmarkedFocusStopsEarly()

@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -325,6 +327,52 @@ private slots:
             Form6->closeButton->click();
         });
         QCOMPARE(userName_.asked(), 2);
+    }
+
+    // The product lines' values start in one column, in whatever face the
+    // screen's scale takes (CTest runs this at 2x as well), each read with
+    // its caption; the trademark sign follows the name.
+    void aboutLinesUpItsValues()
+    {
+        showMainWindow();
+        userName_.setName(QStringLiteral("gfreeman"));
+        QList<int> starts;
+        QStringList readAs;
+        int nameEnd = 0;
+        int signAt = 0;
+        runModal(Form6, [&] {
+            for (const QString& value : {QStringLiteral("1.0"), QStringLiteral("3/8/2001"), QStringLiteral("gfreeman")}) {
+                for (const QLabel* label : Form6->findChildren<QLabel*>()) {
+                    const QString text = label->text();
+                    if (label->isVisible() && text.endsWith(value)) {
+                        starts.append(label->x()
+                                      + QFontMetrics(label->font()).horizontalAdvance(text.left(text.size() - value.size())));
+                        readAs.append(label->accessibleName().isEmpty() ? text : label->accessibleName());
+                    }
+                }
+            }
+            nameEnd = Form6->creditsLink->x()
+                      + QFontMetrics(Form6->creditsLink->font()).horizontalAdvance(Form6->creditsLink->text());
+            signAt = Form6->trademarkSign->x();
+            Form6->closeButton->click();
+        });
+        QCOMPARE(starts.size(), 3);
+        QCOMPARE(starts[1], starts[0]);
+        QCOMPARE(starts[2], starts[0]);
+        QCOMPARE(readAs[0].simplified(), QStringLiteral("Version: 1.0"));
+        QCOMPARE(readAs[1].simplified(), QStringLiteral("Compiling date: 3/8/2001"));
+        QVERIFY2(signAt >= nameEnd && signAt <= nameEnd + 4, qPrintable(QStringLiteral("%1 %2").arg(signAt).arg(nameEnd)));
+    }
+
+    // The splash and About pictures hold a pixel for each pixel the screen
+    // draws them with, so that nothing scales them blurred (CTest runs this
+    // at 2x as well).
+    void picturesAreDrawnAtTheScreensScale()
+    {
+        showMainWindow();
+        const qreal ratio = Form6->devicePixelRatioF();
+        QCOMPARE(Form6->picture->picture().size(), (QSizeF(Form6->picture->size()) * ratio).toSize());
+        QCOMPARE(Form8->picture->pixmap().size(), (QSizeF(Form8->picture->size()) * ratio).toSize());
     }
 
     void aboutLinksOpenTheWebSites()
