@@ -100,4 +100,18 @@ std::string exportStoppedLine(const ExportResult& result)
            " No screenshot was deleted.";
 }
 
+std::string deletionSummary(std::size_t trashed, std::size_t deleted)
+{
+    const auto screenshots = [](std::size_t n) {
+        return std::to_string(n) + (n == 1 ? " screenshot" : " screenshots");
+    };
+    if (trashed == 0 && deleted == 0)
+        return "no screenshot deleted";
+    if (deleted == 0)
+        return screenshots(trashed) + " moved to the trash";
+    if (trashed == 0)
+        return screenshots(deleted) + " deleted";
+    return screenshots(trashed) + " moved to the trash, " + std::to_string(deleted) + " deleted";
+}
+
 } // namespace vistrel

@@ -43,4 +43,9 @@ std::optional<ExportMessage> exportMessage(const ExportResult& result,
 // failure, what was written before it, and that nothing was deleted.
 std::string exportStoppedLine(const ExportResult& result);
 
+// What the player's own deletion came to, in one line for a screen reader:
+// "2 screenshots moved to the trash", "1 screenshot deleted", both joined
+// when the trash took only some, "no screenshot deleted" when none went.
+std::string deletionSummary(std::size_t trashed, std::size_t deleted);
+
 } // namespace vistrel

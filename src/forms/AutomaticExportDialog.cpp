@@ -42,6 +42,8 @@ AutomaticExportDialog::AutomaticExportDialog()
     // The form description holds the client area of a 273 x 291 window with
     // a small caption and sizing frame.
     ui_.setupUi(this);
+    // The unit stands after the field on the screen; spoken, it belongs to it.
+    minutesField->setAccessibleName(QStringLiteral("Export the screenshots all … minutes"));
     setBorder(Border::SizeToolWin, SystemMenu);
     move(364, 208);
 

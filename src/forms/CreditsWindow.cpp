@@ -13,6 +13,8 @@ CreditsWindow::CreditsWindow()
     setCancelButton(closeCrossButton);
     titlePanel->setFont(vistrel::ui::dialogFont());
     creditsText->setFont(vistrel::ui::dialogFont(13));
+    // Read with the window as it opens, since the focus goes to its button.
+    setAccessibleDescription(creditsText->toPlainText().simplified());
 }
 
 void CreditsWindow::onCloseCross()

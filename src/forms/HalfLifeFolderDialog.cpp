@@ -37,6 +37,8 @@ bool isFile(const std::string& path)
 HalfLifeFolderDialog::HalfLifeFolderDialog()
 {
     ui_.setupUi(this);
+    // Named by its caption, which is no label of it.
+    folderField->setAccessibleName(QStringLiteral("Half-Life directory"));
     setBorder(Border::ToolWindow, 0);
     setStayOnTop(true);
     setPosition(Position::ScreenCenter);

@@ -43,6 +43,8 @@ HelpViewer::HelpViewer()
     flagGroup->addButton(germanButton);
     setCancelButton(closeButton);
     helpText->setFont(vistrel::ui::fixedFont());
+    // A caret the arrows move, so that a screen reader reads line by line.
+    helpText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     helpText->setPlainText(QStringLiteral("\n"));
 }
 

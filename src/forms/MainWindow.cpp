@@ -18,6 +18,7 @@
 #include "forms/HelpViewer.h"
 #include "forms/OutputFolderDialog.h"
 #include "forms/SplashWindow.h"
+#include "toolkit/Accessibility.h"
 #include "toolkit/Application.h"
 #include "toolkit/BusyScope.h"
 #include "toolkit/DesktopNotifier.h"
@@ -38,6 +39,7 @@
 #include <QScopeGuard>
 #include <QTime>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -182,6 +184,8 @@ MainWindow::MainWindow()
     noPictureText->setFont(vistrel::ui::dialogFont(13, true));
 
     exportSelectedButton->setDefault(true);
+    vistrel::ui::keepDefaultButton(this);
+    vistrel::ui::exposeAsMainWindow(this);
     // Several commands disable their own button; the keyboard then goes on
     // in the list, where Enter reaches only the default button.
     setFocusFallback(screenshotList);
@@ -536,6 +540,8 @@ bool MainWindow::exportSelected()
     std::optional<vistrel::ExportMessage> message;
     QString failure;
     bool listLost = false;
+    // A tick that wrote nothing has nothing to say.
+    bool announceCount = false;
     try {
         StatusPanel status(statusBar, 2);
         vistrel::ExportResult result;
@@ -552,6 +558,7 @@ bool MainWindow::exportSelected()
             automaticTick_ ? exportReports_.reportRepeated(result) : exportReports_.reportNow(result);
         message = vistrel::exportMessage(result, toReport);
         tickSummary_ = shownText(vistrel::exportSummary(result, toReport));
+        announceCount = !automaticTick_ || !result.written.empty();
         // Only what the export wrote goes, each screenshot only as the
         // version exported; after a stopped batch nothing.
         if (!result.stopped() && deleteAfterExportBox->isChecked()) {
@@ -587,6 +594,8 @@ bool MainWindow::exportSelected()
         vistrel::ui::showErrorBox(QStringLiteral("The Screenshot(s) could not be exported! ") + failure);
     else if (message)
         showExportMessage(*message);
+    else if (announceCount)
+        vistrel::ui::announceResult(this, statusBar->panelText(2).trimmed());
     exportSelectedButton->setEnabled(true);
     exportAllButton->setEnabled(true);
     unselectAll();
@@ -718,12 +727,15 @@ void MainWindow::deleteSelected(const vistrel::ExportResult* exported)
             // One click away from Export all, and also for screenshots never
             // exported: into the desktop's trash, where every file manager
             // can give them back.
+            std::size_t trashed = 0;
             const std::vector<std::string> kept =
-                vistrel::DeleteSelectedFiles(screenshotList->files(), [](const std::string& path) {
-                    return vistrel::ui::moveToTrash(QFile::decodeName(QByteArray::fromStdString(path)));
+                vistrel::DeleteSelectedFiles(screenshotList->files(), [&trashed](const std::string& path) {
+                    const bool moved = vistrel::ui::moveToTrash(QFile::decodeName(QByteArray::fromStdString(path)));
+                    trashed += moved ? 1 : 0;
+                    return moved;
                 });
-            if (!kept.empty())
-                deleteForGoodIfAgreed(kept);
+            const std::size_t deleted = kept.empty() ? 0 : deleteForGoodIfAgreed(kept);
+            vistrel::ui::announceResult(this, shownText(vistrel::deletionSummary(trashed, deleted)));
         }
     } catch (...) {
         // Reading the list again failed: the preview is cleared, the rest not.
@@ -738,7 +750,7 @@ void MainWindow::deleteSelected(const vistrel::ExportResult* exported)
     deleteSelectedButton->setEnabled(false);
 }
 
-void MainWindow::deleteForGoodIfAgreed(const std::vector<std::string>& paths)
+std::size_t MainWindow::deleteForGoodIfAgreed(const std::vector<std::string>& paths)
 {
     constexpr std::size_t kNamesShown = 5;
     QString names;
@@ -752,9 +764,12 @@ void MainWindow::deleteForGoodIfAgreed(const std::vector<std::string>& paths)
             + QStringLiteral("\nDelete them for good?"),
         vistrel::ui::MessageIcon::Question, vistrel::ui::MessageButtons::YesNo);
     if (answer != vistrel::ui::MessageAnswer::Yes)
-        return;
+        return 0;
     vistrel::DeleteFiles(paths);
     screenshotList->files().reread();
+    return static_cast<std::size_t>(std::count_if(paths.begin(), paths.end(), [](const std::string& path) {
+        return !QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(path)));
+    }));
 }
 
 void MainWindow::onAutomaticExport()

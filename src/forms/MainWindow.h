@@ -178,8 +178,8 @@ private:
     // With the result of an export: deletes only what it wrote, as it was.
     void deleteSelected(const vistrel::ExportResult* exported = nullptr);
     // Screenshots the trash cannot take (no trash on their drive): deleted
-    // for good only when the user says so.
-    void deleteForGoodIfAgreed(const std::vector<std::string>& paths);
+    // for good only when the user says so. Returns how many went.
+    std::size_t deleteForGoodIfAgreed(const std::vector<std::string>& paths);
     void refreshList();
     void selectAll();
     void unselectAll();

@@ -13,6 +13,8 @@ SplashWindow::SplashWindow()
     : handOverTimer(new QTimer(this))
 {
     ui_.setupUi(this);
+    // It has no caption: a screen reader would say "dialog" and nothing else.
+    setAccessibleName(QStringLiteral("Vistrel"));
     setBorder(Border::None);
     setPosition(Position::ScreenCenter);
     vistrel::ui::guarded([&] {

@@ -15,7 +15,9 @@
 #include "toolkit/UpDown.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 
 #include <functional>
 #include <map>
@@ -524,7 +526,8 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         s.checkable = true;
         s.checked = button()->isChecked();
-        s.pressed = button()->isDown();
+        // A flag that is down reads as a pressed toggle.
+        s.pressed = button()->isDown() || button()->isChecked();
         return s;
     }
     QStringList actionNames() const override
@@ -563,11 +566,19 @@ public:
     }
 };
 
+constexpr const char* kMainWindowProperty = "vistrelMainWindow";
+constexpr const char* kKeptDefaultProperty = "vistrelKeptDefault";
+const QLatin1String kResultNoteName("vistrelResultNote");
+
 QAccessibleInterface* interfaceFor(const QString&, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget == nullptr)
         return nullptr;
+    if (widget->isWindow() && widget->property(kMainWindowProperty).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    if (widget->objectName() == kResultNoteName)
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     if (auto* list = qobject_cast<FileListBox*>(widget))
         return new FileListAccessible(list);
     if (auto* tree = qobject_cast<DirectoryTree*>(widget))
@@ -620,6 +631,62 @@ void announce(QAccessibleEvent& event)
 void setAccessibilitySpy(std::function<void(QAccessibleEvent*)> f)
 {
     spy() = std::move(f);
+}
+
+void announceResult(QWidget* window, const QString& text)
+{
+    if (window == nullptr || text.isEmpty() || !window->isVisible() || window->isMinimized()
+        || !accessibilityListening())
+        return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(window, text);
+    announce(event);
+#else
+    // Qt before 6.8 has no announcement. A screen reader speaks a
+    // notification that shows, wherever the focus is; an empty one, hidden
+    // again before the next, says each result as it comes.
+    auto* note = window->findChild<QWidget*>(kResultNoteName, Qt::FindDirectChildrenOnly);
+    if (note == nullptr) {
+        note = new QWidget(window);
+        note->setObjectName(kResultNoteName);
+        note->setFocusPolicy(Qt::NoFocus);
+        note->setAttribute(Qt::WA_TransparentForMouseEvents);
+        note->setGeometry(0, 0, 0, 0);
+    }
+    note->hide();
+    note->setAccessibleName(text);
+    // The show is the event a screen reader hears (object:state-changed:showing).
+    note->show();
+    QAccessibleEvent event(note, QAccessible::Alert);
+    if (spy())
+        spy()(&event);
+#endif
+}
+
+void exposeAsMainWindow(QWidget* window)
+{
+    window->setProperty(kMainWindowProperty, true);
+}
+
+void keepDefaultButton(QWidget* window)
+{
+    window->setProperty(kKeptDefaultProperty, true);
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->window() == window)
+            button->setAutoDefault(false);
+    }
+}
+
+bool pressFocusedButton(QWidget* window, int key)
+{
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !window->property(kKeptDefaultProperty).toBool())
+        return false;
+    auto* button = qobject_cast<QPushButton*>(window->focusWidget());
+    if (button == nullptr || button->window() != window || button->isDefault())
+        return false;
+    if (button->isEnabled())
+        button->click();
+    return true;
 }
 
 void installAccessibility()

@@ -11,6 +11,8 @@
 #include <functional>
 
 class QAccessibleEvent;
+class QString;
+class QWidget;
 
 namespace vistrel::ui {
 
@@ -27,5 +29,26 @@ void announce(QAccessibleEvent& event);
 // Hears every event announce() passes on, also where Qt has no bridge to
 // pass it to (tests, on the offscreen platform); an empty function removes it.
 void setAccessibilitySpy(std::function<void(QAccessibleEvent*)> spy);
+
+// Says once what a command came to ("3 Screenshots have been exported"), as
+// a screen reader speaks it whatever has the focus; nothing while the window
+// is hidden or minimised, where the player is not listening to it.
+void announceResult(QWidget* window, const QString& text);
+
+// Shows the window to assistive technology as the program's main window (a
+// frame, where a screen reader looks for the status bar), not as a dialog.
+// Call before the window is shown.
+void exposeAsMainWindow(QWidget* window);
+
+// Keeps the window's default push button where the window put it: a button
+// with the focus no longer takes that role. Enter on a push button still
+// presses it, and elsewhere presses the default. A screen reader reads a
+// button's states once and learns only of the changes it is told of, and Qt
+// tells of no change of the default, so a default that followed the focus
+// would stay named on a button Enter no longer presses.
+void keepDefaultButton(QWidget* window);
+// Presses the focused push button of a window kept that way on Enter;
+// returns whether it did.
+bool pressFocusedButton(QWidget* window, int key);
 
 } // namespace vistrel::ui

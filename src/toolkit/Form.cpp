@@ -188,6 +188,10 @@ void Form::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (pressFocusedButton(this, event->key())) {
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -64,6 +64,25 @@ TEST(ExportMessage, OneLineSaysWhatABatchDidForANotification)
         EXPECT_EQ(exportSummary(c.result, c.toReport), c.line);
 }
 
+TEST(ExportMessage, DeletionSaysWhereTheScreenshotsWent)
+{
+    struct Case {
+        std::size_t trashed;
+        std::size_t deleted;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {2, 0, "2 screenshots moved to the trash"},
+        {1, 0, "1 screenshot moved to the trash"},
+        {0, 1, "1 screenshot deleted"},
+        {0, 3, "3 screenshots deleted"},
+        {2, 1, "2 screenshots moved to the trash, 1 deleted"},
+        {0, 0, "no screenshot deleted"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(deletionSummary(c.trashed, c.deleted), c.line);
+}
+
 TEST(ExportMessage, NothingToSayAfterABatchThatWorkedOrWhoseSkipsAreNotToBeReported)
 {
     EXPECT_FALSE(exportMessage(writing(3), {}).has_value());

@@ -41,6 +41,12 @@ using namespace vistrel::ui;
 
 namespace {
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+constexpr QAccessible::Event kAnnounced = QAccessible::Announcement;
+#else
+constexpr QAccessible::Event kAnnounced = QAccessible::Alert;
+#endif
+
 struct Heard {
     QAccessible::Event type;
     QObject* object;
@@ -346,6 +352,47 @@ private slots:
                  QStringLiteral("3 Screenshots have been exported"));
     }
 
+    void theMainWindowIsAFrameAndEnterPressesTheDefaultItShows()
+    {
+        QCOMPARE(accessible(Form1)->role(), QAccessible::Window);
+        QCOMPARE(accessible(Form5)->role(), QAccessible::Dialog);
+        QCOMPARE(accessible(Form2)->role(), QAccessible::Dialog);
+
+        auto defaults = [] {
+            QStringList names;
+            for (QPushButton* b : Form1->findChildren<QPushButton*>()) {
+                if (accessible(b)->state().defaultButton)
+                    names << accessible(b)->text(QAccessible::Name);
+            }
+            return names;
+        };
+        const QStringList exportSelected{QStringLiteral("Export the selected screenshots")};
+        QVERIFY(Form1->isVisible());
+        Form1->onRefresh();
+        QTRY_VERIFY(Form1->selectAllButton->isEnabled());
+        Form1->activateWindow();
+        QTRY_VERIFY(Form1->isActiveWindow());
+        Form1->selectAllButton->setFocus();
+        QTRY_VERIFY(Form1->selectAllButton->hasFocus());
+        // A button with the focus is pressed by Enter, but is no default.
+        QCOMPARE(defaults(), exportSelected);
+        QTest::keyClick(Form1->selectAllButton, Qt::Key_Return);
+        QCOMPARE(Form1->screenshotList->files().markedCount(), Form1->screenshotList->files().count());
+        Form1->screenshotList->setFocus();
+        QTRY_VERIFY(Form1->screenshotList->hasFocus());
+        QCOMPARE(defaults(), exportSelected);
+        heard().clear();
+        QTest::keyClick(Form1->screenshotList, Qt::Key_Return);
+        // Exported, unmarked, and said once.
+        QCOMPARE(Form1->screenshotList->files().markedCount(), 0);
+        int said = 0;
+        for (const Heard& h : heard()) {
+            if (h.type == kAnnounced)
+                ++said;
+        }
+        QCOMPARE(said, 1);
+    }
+
     void fullViewIsLeftWithEsc()
     {
         Form1->screenshotList->clickEntry(0, false);
@@ -409,7 +456,7 @@ private slots:
         runModal(Form5, [&] {
             QAccessibleInterface* spin = accessible(Form5->minutesField);
             QCOMPARE(spin->role(), QAccessible::SpinBox);
-            QCOMPARE(spin->text(QAccessible::Name), QStringLiteral("Export the screenshots all"));
+            QCOMPARE(spin->text(QAccessible::Name), QStringLiteral("Export the screenshots all … minutes"));
             QAccessibleValueInterface* value = spin->valueInterface();
             QVERIFY(value != nullptr);
             QCOMPARE(value->currentValue().toInt(), 2);

@@ -21,6 +21,7 @@ int runInstanceTest(int argc, char** argv);
 int runCommandLineTest(int argc, char** argv);
 int runFaceProbe(int argc, char** argv);
 int runAccessibilityTest(int argc, char** argv);
+int runAtspiTest(int argc, char** argv);
 
 namespace {
 
@@ -37,6 +38,7 @@ const Suite kSuites[] = {
     {"viewers", runViewersTest},       {"instance", runInstanceTest},
     {"commandline", runCommandLineTest},
     {"accessibility", runAccessibilityTest},
+    {"atspi", runAtspiTest},
     // Not a suite: what a scaled screen shows, for ViewerWidgetsTest.
     {"face", runFaceProbe},
 };
