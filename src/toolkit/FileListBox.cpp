@@ -112,8 +112,11 @@ void FileListBox::paintEvent(QPaintEvent* event)
                      glyph);
         p.setPen(pal.color(marked ? QPalette::HighlightedText : QPalette::Text));
         const QRect textRect = r.adjusted(kGlyphWidth + kTextGap, 0, 0, 0);
-        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   shownText(files_.entry(row)));
+        // Cut in the middle: the game folder at the start and the counter at
+        // the end are what tell one screenshot from the next.
+        const QString text = p.fontMetrics().elidedText(shownText(files_.entry(row)), Qt::ElideMiddle,
+                                                         textRect.width(), Qt::TextSingleLine);
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         if (row == files_.focused() && hasFocus())
             drawFocusFrame(p, r, pal.color(marked ? QPalette::HighlightedText : QPalette::Text));
     }
