@@ -66,7 +66,7 @@ void FullView::FormActivate()
     // nothing that could bring them into sight.
     const QRect area = workArea();
     if (!area.isEmpty())
-        setGeometry(area.marginsRemoved(frame()));
+        setGeometry(area.marginsRemoved(windowFrame()));
 }
 
 QRect FullView::workArea() const
@@ -75,20 +75,12 @@ QRect FullView::workArea() const
     return s != nullptr ? programServices().workArea(*s) : QRect();
 }
 
-QMargins FullView::frame() const
-{
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
-}
-
 QSize FullView::maximumClientSize() const
 {
     const QRect area = workArea();
     if (area.isEmpty())
         return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
-    return area.marginsRemoved(frame()).size();
+    return area.marginsRemoved(windowFrame()).size();
 }
 
 void FullView::limitSizeToWorkArea()

@@ -8,7 +8,6 @@
 #include "ui_FullView.h"
 
 #include <QImage>
-#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -54,8 +53,6 @@ private:
     void limitSizeToWorkArea();
     // The screen less the desktop's panels; empty without a screen.
     QRect workArea() const;
-    // The frame around the client area, as the window system has it now.
-    QMargins frame() const;
 
     QImage picture_;
     QSize scrollRange_;
