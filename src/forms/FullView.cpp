@@ -52,6 +52,9 @@ void FullView::setScrollRange(QSize range)
     const QSize extent(static_cast<int>(std::ceil(range.width() / ratio)),
                        static_cast<int>(std::ceil(range.height() / ratio)));
     pictureLabel->setMinimumSize(extent);
+    // A lower minimum alone leaves the box at the size of a larger picture
+    // shown before; the scroll area grows it back to its viewport.
+    pictureLabel->resize(extent);
 }
 
 void FullView::FormActivate()

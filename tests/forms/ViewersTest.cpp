@@ -185,23 +185,28 @@ private slots:
     // the picture can be scrolled into sight, at every opening.
     void fullViewFitsTheWorkAreaAndReachesEveryPixel_data()
     {
-        QTest::addColumn<QSize>("beyondScreen");
-        QTest::newRow("larger than the screen") << QSize(640, 360);
-        QTest::newRow("as large as the screen") << QSize(0, 0);
-        QTest::newRow("wider than the screen only") << QSize(300, -200);
-        QTest::newRow("smaller than the work area") << QSize(-200, -100);
+        // Odd openings show the first picture, even ones the second; each
+        // opening is left scrolled to the end.
+        QTest::addColumn<QSize>("firstBeyondScreen");
+        QTest::addColumn<QSize>("secondBeyondScreen");
+        QTest::newRow("larger than the screen") << QSize(640, 360) << QSize(640, 360);
+        QTest::newRow("as large as the screen") << QSize(0, 0) << QSize(0, 0);
+        QTest::newRow("wider than the screen only") << QSize(300, -200) << QSize(300, -200);
+        QTest::newRow("smaller than the work area") << QSize(-200, -100) << QSize(-200, -100);
+        QTest::newRow("smaller after larger") << QSize(640, 360) << QSize(0, 0);
     }
     void fullViewFitsTheWorkAreaAndReachesEveryPixel()
     {
-        QFETCH(QSize, beyondScreen);
+        QFETCH(QSize, firstBeyondScreen);
+        QFETCH(QSize, secondBeyondScreen);
         const QRect screen = Form3->screen()->geometry();
         const QRect workArea = screen.adjusted(48, 0, 0, -45);
         programServices().workArea = [workArea](const QScreen&) { return workArea; };
         showMainWindow();
-        const QSize size = screen.size() + beyondScreen;
-        Form1->preview->setPicture(testPicture(size.width(), size.height(), Qt::darkGreen));
 
         for (int opening = 1; opening <= 4; ++opening) {
+            const QSize size = screen.size() + (opening % 2 == 1 ? firstBeyondScreen : secondBeyondScreen);
+            Form1->preview->setPicture(testPicture(size.width(), size.height(), Qt::darkGreen));
             Form1->onFullView();
             QVERIFY(QTest::qWaitForWindowActive(Form3));
             const QRect frame = Form3->frameGeometry();
