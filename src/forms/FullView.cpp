@@ -1,5 +1,6 @@
 #include "forms/FullView.h"
 
+#include "forms/ProgramServices.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/platform/WindowSystem.h"
 
@@ -7,7 +8,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyle>
 
 #include <cmath>
 
@@ -52,58 +52,44 @@ void FullView::setScrollRange(QSize range)
     const QSize extent(static_cast<int>(std::ceil(range.width() / ratio)),
                        static_cast<int>(std::ceil(range.height() / ratio)));
     pictureLabel->setMinimumSize(extent);
-    // A picture larger than the screen needs its bar at every size the window
-    // can take; the fitted window keeps such bars beside the screen.
-    const QSize screenSize = screen() != nullptr ? screen()->size() : QSize();
-    scrollArea->setHorizontalScrollBarPolicy(extent.width() > screenSize.width() ? Qt::ScrollBarAlwaysOn
-                                                                                  : Qt::ScrollBarAsNeeded);
-    scrollArea->setVerticalScrollBarPolicy(extent.height() > screenSize.height() ? Qt::ScrollBarAlwaysOn
-                                                                                  : Qt::ScrollBarAsNeeded);
+    // A lower minimum alone leaves the box at the size of a larger picture
+    // shown before; the scroll area grows it back to its viewport.
+    pictureLabel->resize(extent);
 }
 
 void FullView::FormActivate()
 {
-    limitSizeToScreen();
+    limitSizeToWorkArea();
     fit_ = !fit_;
     if (!fit_)
         return;
-    // The part of the window that shows the picture goes onto the screen's
-    // top-left corner at the screen's size. Qt places the frame around the
-    // client area, so frame and title bar lie off the screen, and the scroll
-    // bars of a larger picture are put beside it, off the screen too.
-    if (const QScreen* s = screen()) {
-        const QRect area = s->geometry();
-        setGeometry(QRect(area.topLeft(), area.size() + scrollBarSpace()));
-    }
+    // The whole window, frame and title bar included, goes onto the work
+    // area. A window reaching past it, under a panel or off the screen,
+    // would hide the picture's last rows and its own scroll bars, with
+    // nothing that could bring them into sight.
+    const QRect area = workArea();
+    if (!area.isEmpty())
+        setGeometry(area.marginsRemoved(windowFrame()));
 }
 
-QSize FullView::scrollBarSpace() const
+QRect FullView::workArea() const
 {
-    // As the scroll area lays out its bars: each takes its width, plus the
-    // style's spacing where the style draws the frame around the content only.
-    int spacing = 0;
-    if (scrollArea->style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, scrollArea))
-        spacing = scrollArea->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, scrollArea);
-    const int right = scrollArea->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
-                          ? scrollArea->verticalScrollBar()->sizeHint().width() + spacing
-                          : 0;
-    const int bottom = scrollArea->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
-                           ? scrollArea->horizontalScrollBar()->sizeHint().height() + spacing
-                           : 0;
-    return {right, bottom};
+    const QScreen* s = screen();
+    return s != nullptr ? programServices().workArea(*s) : QRect();
 }
 
 QSize FullView::maximumClientSize() const
 {
-    const QScreen* s = screen();
-    return s != nullptr ? s->size() + scrollBarSpace() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QRect area = workArea();
+    if (area.isEmpty())
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    return area.marginsRemoved(windowFrame()).size();
 }
 
-void FullView::limitSizeToScreen()
+void FullView::limitSizeToWorkArea()
 {
-    // By hand the window grows until its client area covers the screen, the
-    // picture's bars beside it and the frame outside, as the fitting does,
-    // and no further. Renewed at every activation, as the screen may change.
+    // By hand the window grows no further than the fitting makes it.
+    // Renewed at every activation, as the screen or its panels may change.
     if (vistrel::ui::windowSystem().keepsSizeLimits())
         setMaximumSize(maximumClientSize());
 }

@@ -1,12 +1,14 @@
 // Full view: the previewed screenshot at its natural size, one picture pixel
-// to one screen pixel, in a window whose client area covers the screen while
-// its frame and title bar lie outside it.
+// to one screen pixel, in a window that fills the desktop's work area (the
+// screen less its panels), frame included. A picture larger than the window
+// gets scroll bars inside it, so that every row and column can be reached.
 #pragma once
 
 #include "toolkit/Form.h"
 #include "ui_FullView.h"
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -29,10 +31,9 @@ public:
     const QImage& picture() const { return picture_; }
     // The scrollable extent in device pixels, as set by the last opening.
     QSize scrollRange() const { return scrollRange_; }
-    // Flipped at every activation; the odd ones fit the window to the screen.
+    // Flipped at every activation; the odd ones fit the window to the work area.
     bool fitFlag() const { return fit_; }
-    // How large the user may make the client area: the screen, and beside it
-    // the scroll bars that the picture keeps at every size.
+    // How large the user may make the client area: the work area less the frame.
     QSize maximumClientSize() const;
 
     void FormActivate() override;
@@ -49,10 +50,9 @@ protected:
 
 private:
     void setScrollRange(QSize range);
-    void limitSizeToScreen();
-    // The room taken by the scroll bars that a picture larger than the
-    // screen keeps at every size.
-    QSize scrollBarSpace() const;
+    void limitSizeToWorkArea();
+    // The screen less the desktop's panels; empty without a screen.
+    QRect workArea() const;
 
     QImage picture_;
     QSize scrollRange_;

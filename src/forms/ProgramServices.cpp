@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScreen>
 
 ProgramServices& programServices()
 {
@@ -21,6 +22,7 @@ ProgramServices& programServices()
 #endif
             return folders;
         },
+        [](const QScreen& screen) { return screen.availableGeometry(); },
     };
     return services;
 }

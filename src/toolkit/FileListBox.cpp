@@ -28,6 +28,13 @@ namespace {
 constexpr int kGlyphWidth = 16;
 constexpr int kTextGap = 2;
 
+// Where a row's text goes: beside the glyph, and clear of the focus frame
+// at the right end.
+QRect textArea(const QRect& row)
+{
+    return row.adjusted(kGlyphWidth + kTextGap, 0, -kTextGap, 0);
+}
+
 } // namespace
 
 FileListBox::FileListBox(QWidget* parent)
@@ -111,9 +118,12 @@ void FileListBox::paintEvent(QPaintEvent* event)
         p.drawPixmap(r.left() + (kGlyphWidth - glyph.width()) / 2, r.top() + (r.height() - glyph.height()) / 2,
                      glyph);
         p.setPen(pal.color(marked ? QPalette::HighlightedText : QPalette::Text));
-        const QRect textRect = r.adjusted(kGlyphWidth + kTextGap, 0, 0, 0);
-        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   shownText(files_.entry(row)));
+        const QRect textRect = textArea(r);
+        // Cut in the middle: the game folder at the start and the counter at
+        // the end are what tell one screenshot from the next.
+        const QString text = p.fontMetrics().elidedText(shownText(files_.entry(row)), Qt::ElideMiddle,
+                                                         textRect.width(), Qt::TextSingleLine);
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         if (row == files_.focused() && hasFocus())
             drawFocusFrame(p, r, pal.color(marked ? QPalette::HighlightedText : QPalette::Text));
     }
@@ -167,8 +177,7 @@ QString FileListBox::toolTipAt(const QPoint& viewportPos) const
     if (row < 0)
         return {};
     const QString text = shownText(files_.entry(row));
-    const int room = rowRect(row).width() - kGlyphWidth - kTextGap;
-    return fontMetrics().horizontalAdvance(text) > room ? text : QString();
+    return fontMetrics().horizontalAdvance(text) > textArea(rowRect(row)).width() ? text : QString();
 }
 
 bool FileListBox::viewportEvent(QEvent* event)

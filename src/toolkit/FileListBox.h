@@ -8,7 +8,9 @@
 // (markAll, reading the list) do not. The list is a drag source whose data no
 // window takes, so a drag ends without effect. Its height snaps to whole rows.
 // An entry wider than the box, as "cstrike/de_dust20000.bmp" often is in a
-// narrow list, shows whole as the tooltip of its row.
+// narrow list, is cut in its middle ("cstrike/de…20000.bmp"), so that the
+// counter that tells shots apart still shows, and shows whole as the tooltip
+// of its row and to assistive technology.
 #pragma once
 
 #include "core/FileList.h"

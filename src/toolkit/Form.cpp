@@ -273,6 +273,11 @@ void Form::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+QMargins Form::windowFrame() const
+{
+    return frameOf(this);
+}
+
 void Form::moveEvent(QMoveEvent* event)
 {
     rememberFrame(this);

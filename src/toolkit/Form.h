@@ -22,6 +22,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <QPointer>
 #include <QTimer>
 
@@ -92,6 +93,11 @@ public:
 
     // Call after the form's size is set.
     void setBorder(Border border, int icons = SystemMenu | Minimize | Maximize);
+    // The frame the window manager puts around the form. Until the form has
+    // been on screen long enough for Qt to hear of its own (on X11 not yet
+    // when it is first activated), the frame last seen on a window of its
+    // kind or of ours.
+    QMargins windowFrame() const;
     void setStayOnTop(bool onTop);
     // A form centred on the screen is centred, frame included, at every
     // showing; the working form only at its first.

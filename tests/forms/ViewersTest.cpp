@@ -149,7 +149,7 @@ private slots:
     void fullViewFitsOnEveryOddActivation()
     {
         showMainWindow();
-        const QRect screen = Form3->screen()->geometry();
+        const QRect workArea = Form3->screen()->availableGeometry();
         const QRect elsewhere(40, 50, 300, 200);
         Form1->preview->setPicture(testPicture(300, 200, Qt::darkCyan));
 
@@ -160,7 +160,10 @@ private slots:
             Form1->onFullView();
             const bool fitted = fits[opening - 1];
             QCOMPARE(Form3->fitFlag(), fitted);
-            QCOMPARE(Form3->geometry(), fitted ? screen : elsewhere);
+            if (fitted)
+                QCOMPARE(Form3->frameGeometry(), workArea);
+            else
+                QCOMPARE(Form3->geometry(), elsewhere);
             Form3->onPictureClicked();
             QVERIFY(!Form3->isVisible());
             Form3->setGeometry(elsewhere);
@@ -178,24 +181,68 @@ private slots:
         QCOMPARE(Form3->geometry(), elsewhere);
     }
 
-    void largePictureCoversTheScreenWithTheScrollBarsBesideIt()
+    // The desktop's panels (here one on the left, one at the bottom, as a
+    // taskbar) leave less than the screen; whatever the picture's size,
+    // the window stays inside what is left and every row and column of
+    // the picture can be scrolled into sight, at every opening.
+    void fullViewFitsTheWorkAreaAndReachesEveryPixel_data()
     {
-        showMainWindow();
+        // Odd openings show the first picture, even ones the second; each
+        // opening is left scrolled to the end.
+        QTest::addColumn<QSize>("firstBeyondScreen");
+        QTest::addColumn<QSize>("secondBeyondScreen");
+        QTest::newRow("larger than the screen") << QSize(640, 360) << QSize(640, 360);
+        QTest::newRow("as large as the screen") << QSize(0, 0) << QSize(0, 0);
+        QTest::newRow("wider than the screen only") << QSize(300, -200) << QSize(300, -200);
+        QTest::newRow("smaller than the work area") << QSize(-200, -100) << QSize(-200, -100);
+        QTest::newRow("smaller after larger") << QSize(640, 360) << QSize(0, 0);
+    }
+    void fullViewFitsTheWorkAreaAndReachesEveryPixel()
+    {
+        QFETCH(QSize, firstBeyondScreen);
+        QFETCH(QSize, secondBeyondScreen);
         const QRect screen = Form3->screen()->geometry();
-        const QSize size = screen.size() + QSize(200, 100);
-        Form1->preview->setPicture(testPicture(size.width(), size.height(), Qt::darkGreen));
-        Form1->onFullView();
+        const QRect workArea = screen.adjusted(48, 0, 0, -45);
+        programServices().workArea = [workArea](const QScreen&) { return workArea; };
+        showMainWindow();
 
-        QCOMPARE(Form3->scrollRange(), size);
-        QWidget* viewport = Form3->scrollArea->viewport();
-        QCOMPARE(QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size()), screen);
-        QCOMPARE(Form3->scrollArea->horizontalScrollBar()->maximum(), 200);
-        QCOMPARE(Form3->scrollArea->verticalScrollBar()->maximum(), 100);
-        // The top-left part first, even after the last picture was scrolled.
-        QCOMPARE(Form3->scrollArea->horizontalScrollBar()->value(), 0);
-        // By hand the window grows no further than that: the screen, and the
-        // room that Qt's own layout gives the bars beside the picture.
-        QCOMPARE(Form3->maximumClientSize(), screen.size() + (Form3->size() - viewport->size()));
+        for (int opening = 1; opening <= 4; ++opening) {
+            const QSize size = screen.size() + (opening % 2 == 1 ? firstBeyondScreen : secondBeyondScreen);
+            Form1->preview->setPicture(testPicture(size.width(), size.height(), Qt::darkGreen));
+            Form1->onFullView();
+            QVERIFY(QTest::qWaitForWindowActive(Form3));
+            const QRect frame = Form3->frameGeometry();
+            QVERIFY2(workArea.contains(frame), qPrintable(QStringLiteral("opening %1: window at %2,%3 %4x%5")
+                                                              .arg(opening)
+                                                              .arg(frame.x())
+                                                              .arg(frame.y())
+                                                              .arg(frame.width())
+                                                              .arg(frame.height())));
+            QCOMPARE(Form3->scrollRange(), size);
+            const QSize view = Form3->scrollArea->viewport()->size();
+            const struct {
+                QScrollBar* bar;
+                int picture;
+                int shown;
+            } axes[] = {
+                {Form3->scrollArea->horizontalScrollBar(), size.width(), view.width()},
+                {Form3->scrollArea->verticalScrollBar(), size.height(), view.height()},
+            };
+            for (const auto& axis : axes) {
+                const bool needed = axis.picture > axis.shown;
+                QCOMPARE(axis.bar->isVisible(), needed);
+                QCOMPARE(axis.bar->maximum(), needed ? axis.picture - axis.shown : 0);
+                // The top-left part first, even after the last opening was scrolled.
+                QCOMPARE(axis.bar->value(), 0);
+                if (needed)
+                    QVERIFY(Form3->rect().contains(QRect(axis.bar->mapTo(Form3, QPoint(0, 0)), axis.bar->size())));
+                axis.bar->setValue(axis.bar->maximum());
+            }
+            // By hand the window grows no further than it is now.
+            QCOMPARE(Form3->maximumClientSize(), Form3->size());
+            Form3->onPictureClicked();
+            QVERIFY(!Form3->isVisible());
+        }
     }
 
     void clickOnThePictureClosesAndBringsThePreviewBack()

@@ -1,16 +1,20 @@
 // The toolkit's own widgets: the file list box's selection gestures and its
 // view of the model, the gauge, the bevel's frames and the path field.
+#include "toolkit/Accessibility.h"
 #include "toolkit/Bevel.h"
 #include "toolkit/FileListBox.h"
 #include "toolkit/Gauge.h"
 #include "toolkit/PathField.h"
+#include "toolkit/ShownText.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +198,66 @@ private slots:
         QCOMPARE(tooltipAt(3), QStringLiteral("cstrike/de_dust2_long_map_name0000.bmp"));
         QCOMPARE(tooltipAt(0), QString()); // "a.bmp" shows whole already
         QCOMPARE(tooltipAt(9), QString()); // no entry there
+    }
+
+    // A narrow list cuts a screenshot's name, at every scale of the screen;
+    // the parts that tell shots apart (the counter at the end, the game
+    // folder at the start) must still show, so the rows must differ.
+    void namesTooWideForTheBoxStillTellShotsApart_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("scalePercent");
+        for (int scale : {100, 150, 200}) {
+            QTest::addRow("counter, %d %%", scale)
+                << "cstrike/de_inferno0000.bmp" << "cstrike/de_inferno0001.bmp" << scale;
+            QTest::addRow("game folder, %d %%", scale)
+                << "cstrike/de_dust20007.bmp" << "valve/de_dust20007.bmp" << scale;
+        }
+    }
+    void namesTooWideForTheBoxStillTellShotsApart()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, scalePercent);
+        installAccessibility();
+        QTemporaryDir half;
+        for (const QString& name : {first, second}) {
+            const QString game = name.section(QLatin1Char('/'), 0, 0);
+            QDir(half.path()).mkpath(game);
+            QFile(half.filePath(game + QStringLiteral("/liblist.gam"))).open(QIODevice::WriteOnly);
+            QVERIFY(QFile(half.filePath(name)).open(QIODevice::WriteOnly));
+        }
+        FileListBox box("*.bmp", 16 * scalePercent / 100);
+        QFont font = box.font();
+        font.setPixelSize(11 * scalePercent / 100);
+        box.setFont(font);
+        box.files().setGameFolders(true);
+        box.files().setDirectory(QFile::encodeName(half.path()).toStdString());
+        QCOMPARE(box.files().count(), 2);
+        box.resize(145 * scalePercent / 100, 164 * scalePercent / 100);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+        // Room for the shorter name but for its last six characters, as
+        // "cstrike/de_inferno00" of "cstrike/de_inferno0001.bmp".
+        const QFontMetrics metrics(font);
+        const QString shorter = first.size() < second.size() ? first : second;
+        const int room = metrics.horizontalAdvance(shorter.left(shorter.size() - 6));
+        box.resize(box.width() - box.viewport()->width() + 18 + room, box.height());
+        QTRY_COMPARE(box.viewport()->width(), 18 + room);
+
+        QVERIFY2(box.viewport()->grab(box.rowRect(0)).toImage() != box.viewport()->grab(box.rowRect(1)).toImage(),
+                 "both rows show the same text");
+
+        // What is cut is still there whole for the tooltip and assistive technology.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&box);
+        QVERIFY(list != nullptr);
+        for (int row = 0; row < 2; ++row) {
+            const QString whole = shownText(box.files().entry(row));
+            QCOMPARE(box.toolTipAt(box.rowRect(row).center()), whole);
+            QCOMPARE(list->child(row)->text(QAccessible::Name), whole);
+        }
     }
 
     void heightSnapsToWholeRows()
