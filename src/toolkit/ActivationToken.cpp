@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QInputEvent>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace vistrel::ui {
 
@@ -42,8 +45,23 @@ ActivationTokenWatch::ActivationTokenWatch()
 
 ActivationTokenWatch::~ActivationTokenWatch() = default;
 
+void ActivationTokenWatch::watchWindow(QWindow* window)
+{
+    if (std::find(windows_.begin(), windows_.end(), window) != windows_.end())
+        return;
+    windows_.emplace_back(window);
+    // Emitted before the window leaves the screen.
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible || handedOver_ || !handOver_ || token_.isEmpty())
+            return;
+        handedOver_ = true;
+        handOver_(token_);
+    });
+}
+
 bool ActivationTokenWatch::eventFilter(QObject* watched, QEvent* event)
 {
+    quint64 inputTime = 0;
     switch (event->type()) {
     case QEvent::Close:
         // The close button of a frame Qt draws itself is clicked without a
@@ -55,12 +73,17 @@ bool ActivationTokenWatch::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::TouchBegin:
+        if (event->type() != QEvent::Close)
+            inputTime = static_cast<QInputEvent*>(event)->timestamp();
         // Each input reaches the window first, then its widgets: asked for
         // once, at the window.
         if (watched->isWindowType()) {
-            const QString token = windowSystem().requestActivationToken(static_cast<QWindow*>(watched));
-            if (!token.isEmpty())
+            auto* window = static_cast<QWindow*>(watched);
+            const QString token = windowSystem().requestActivationToken(window, inputTime);
+            if (!token.isEmpty()) {
                 token_ = token;
+                watchWindow(window);
+            }
         }
         break;
     default:

@@ -5,7 +5,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWindow>
+
+#include <functional>
+#include <vector>
 
 namespace vistrel::ui {
 
@@ -32,11 +37,24 @@ public:
 
     QString token() const { return token_; }
 
+    // Once a window that was given a token is about to leave the screen
+    // (the box is answered), calls handOver with the token, once, while the
+    // window is still there and has the focus: some compositors (mutter)
+    // check a token when it is used rather than when it is given, and
+    // refuse it once the window that asked for it has gone.
+    void setHandOver(std::function<void(const QString& token)> handOver) { handOver_ = std::move(handOver); }
+    bool handedOver() const { return handedOver_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void watchWindow(QWindow* window);
+
     QString token_;
+    std::function<void(const QString&)> handOver_;
+    std::vector<QPointer<QWindow>> windows_;
+    bool handedOver_ = false;
 };
 
 } // namespace vistrel::ui

@@ -9,6 +9,7 @@
 #include "toolkit/platform/WindowSystem.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QWindow>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
@@ -43,6 +44,15 @@ Application::Application()
     connect(&tracker_, &ActivationTracker::activated, this, &Application::onActivated);
 #if QT_CONFIG(sessionmanager)
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { queryEndSession(); });
+    connect(qApp, &QGuiApplication::saveStateRequest, this, [](QSessionManager& manager) {
+        QString executable;
+        try {
+            executable = QFile::decodeName(QByteArray::fromStdString(executablePath()));
+        } catch (const std::exception&) {
+            executable = QCoreApplication::applicationFilePath();
+        }
+        manager.setRestartCommand(restartCommand(manager.restartCommand(), executable));
+    });
 #endif
     qApp->installEventFilter(this);
 }
@@ -70,6 +80,17 @@ QString Application::title()
         }
     }();
     return cached;
+}
+
+QStringList Application::restartCommand(QStringList command, const QString& executable)
+{
+    if (executable.isEmpty())
+        return command;
+    if (command.isEmpty())
+        command.append(executable);
+    else
+        command.front() = executable;
+    return command;
 }
 
 void Application::adopt(Form* form)
@@ -141,7 +162,7 @@ void Application::terminate()
         QCoreApplication::exit(0);
 }
 
-void Application::bringForward(Form* form)
+void Application::bringForward(Form* form, bool requestFocus)
 {
     // A window behind a modal dialog stays there: showing it again (as a
     // dialog's "OK" does for the main window) is no activation.
@@ -149,7 +170,8 @@ void Application::bringForward(Form* form)
         return;
     if (windowSystem().hasStackingOrder())
         form->raise();
-    form->activateWindow();
+    if (requestFocus)
+        form->activateWindow();
     tracker_.broughtForward(form->windowHandle());
 }
 
@@ -231,7 +253,10 @@ void Application::bringToFrontNow(const QString& activationToken)
     if (target == nullptr && mainForm_ != nullptr && mainForm_->isVisible())
         target = mainForm_;
     if (target != nullptr) {
-        guarded([&] { bringForward(target); });
+        // Where the token alone asks for the focus (X11), Qt's own request,
+        // made with an older time, would only be refused first.
+        const bool tokenAlone = !activationToken.isEmpty() && windowSystem().activatesWithTokenAlone(activationToken);
+        guarded([&] { bringForward(target, !tokenAlone); });
         activateWith(target, false);
     }
     emit broughtToFront();

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -80,8 +81,9 @@ public:
     ActivationTracker& activation() { return tracker_; }
 
     // Brings a form to the front and activates it; its activation step runs
-    // here when the focus comes from another window of ours.
-    void bringForward(Form* form);
+    // here when the focus comes from another window of ours. Without
+    // requestFocus the caller asks the window system for the focus itself.
+    void bringForward(Form* form, bool requestFocus = true);
     // Shows a form that the program had put away in the tray or the taskbar,
     // brings it to the front and runs its activation step: the focus comes
     // from the icon the user reached for, which is ours.
@@ -111,6 +113,13 @@ public:
     // The session manager asks whether we may end: every form's close query
     // runs (the main window saves its settings there).
     void queryEndSession();
+
+    // The command the session manager runs to start the program again at
+    // the next login: command (Qt's, whose first word is the name the
+    // program was started by, "./Vistrel" as well) with that word replaced
+    // by executable, the program's full path, since the session manager
+    // starts it from a folder of its own.
+    static QStringList restartCommand(QStringList command, const QString& executable);
 
     // Called by forms.
     void formShowing(Form* form);

@@ -4,6 +4,7 @@
 #include "toolkit/MessageService.h"
 #include "toolkit/ActivationToken.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -25,6 +26,10 @@ namespace {
 // of an older version, still running over an update, passes over.
 const QByteArray comeForward = "raise\n";
 const QByteArray tokenLine = "token ";
+// The answer to a request once it has been acted on; a second copy that
+// keeps its box on screen meanwhile waits for it.
+const QByteArray requestDone = "done\n";
+constexpr int answerTimeoutMs = 1000;
 constexpr int peerTimeoutMs = 2000;
 constexpr qint64 maxRequest = 512;
 // A second copy sends its request at once and goes; more peers than this
@@ -109,19 +114,29 @@ bool OneInstance::check()
     Application* app = Application::instance();
     if (app != nullptr)
         app->setShowMainForm(false);
-    // On Wayland only the program the user works with may hand the focus on:
-    // the token is asked for at the key press or click that answers the box.
+    // Only the program the user works with may hand the focus on: the token
+    // is asked for at the key press or click that answers the box, and the
+    // running copy is asked to come forward as the box goes, while it is
+    // still on screen with the focus, which some compositors check when the
+    // token is used.
     QString token;
+    bool handedOver = false;
     if (showMessage) {
         ActivationTokenWatch watch;
+        if (activatePrevInstance) {
+            watch.setHandOver([&title](const QString& answerToken) {
+                askToComeForward(serverName(title), answerToken, true);
+            });
+        }
         messageService().show(title, message, MessageIcon::Warning, MessageButtons::Ok);
         token = watch.token();
+        handedOver = watch.handedOver();
     }
     const QString launchToken = takeLaunchActivationToken();
     if (token.isEmpty())
         token = launchToken;
-    if (activatePrevInstance)
-        askToComeForward(serverName(title), token);
+    if (activatePrevInstance && !handedOver)
+        askToComeForward(serverName(title), token, false);
     if (app != nullptr)
         app->terminate();
     return false;
@@ -164,6 +179,7 @@ void OneInstance::listen(const QString& name)
                     if (Application* app = Application::instance())
                         app->bringToFront(token);
                     token.clear();
+                    peer->write(requestDone);
                 }
             });
         }
@@ -189,7 +205,7 @@ bool OneInstance::readComeForward(const QByteArray& line, QString& activationTok
     return false;
 }
 
-void OneInstance::askToComeForward(const QString& name, const QString& activationToken)
+void OneInstance::askToComeForward(const QString& name, const QString& activationToken, bool awaitAnswer)
 {
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
@@ -198,6 +214,13 @@ void OneInstance::askToComeForward(const QString& name, const QString& activatio
         return; // no running copy's window to bring forward
     socket.write(comeForwardRequest(activationToken));
     socket.waitForBytesWritten(peerTimeoutMs);
+    if (awaitAnswer) {
+        // A copy of an older version never answers: the box does not wait
+        // long for it.
+        QDeadlineTimer deadline(answerTimeoutMs);
+        while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+            socket.waitForReadyRead(int(deadline.remainingTime()));
+    }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(peerTimeoutMs);

@@ -36,7 +36,9 @@ public:
     // What a second copy sends, with the token that lets the running copy
     // take the focus where the compositor asks for one (may be empty); and
     // its reading, a line at a time: true for the request itself, with the
-    // token of the lines before it kept in activationToken.
+    // token of the lines before it kept in activationToken. The running copy
+    // answers each request with a line once it has asked for the focus, or
+    // has put the request off until a long export's end.
     static QByteArray comeForwardRequest(const QString& activationToken);
     static bool readComeForward(const QByteArray& line, QString& activationToken);
 
@@ -46,7 +48,9 @@ public:
 
 private:
     void listen(const QString& name);
-    static void askToComeForward(const QString& name, const QString& activationToken);
+    // With awaitAnswer, returns once the running copy has acted on the
+    // request (or after a while, from a copy that does not say).
+    static void askToComeForward(const QString& name, const QString& activationToken, bool awaitAnswer);
 
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;

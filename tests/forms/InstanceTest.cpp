@@ -8,12 +8,19 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "../core/ChildProcess.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +33,10 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#ifdef VISTREL_HAS_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -128,6 +139,210 @@ bool closedByTheCopy(int fd, int waitMs)
     return ::poll(&p, 1, waitMs) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
 }
 
+
+#ifdef VISTREL_HAS_XCB
+
+// An X server of the test's own (Xvfb) with the least of window managers on
+// it: it maps what asks to be mapped, gives it the focus, and logs, in the
+// order the server reports them, the windows mapped and unmapped and the
+// requests to activate one (_NET_ACTIVE_WINDOW) with their source and time,
+// each with the process that owns the window.
+class TestDisplay {
+public:
+    ~TestDisplay()
+    {
+        if (thread_.joinable()) {
+            // Any event wakes the manager's loop; this one tells it to end.
+            xcb_client_message_event_t event = {};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = wakeWindow_;
+            event.type = XCB_ATOM_STRING;
+            stopping_ = true;
+            xcb_send_event(control_, 0, wakeWindow_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+            xcb_flush(control_);
+            thread_.join();
+        }
+        if (manager_ != nullptr)
+            xcb_disconnect(manager_);
+        if (control_ != nullptr)
+            xcb_disconnect(control_);
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            server_.waitForFinished(kTimeoutMs);
+        }
+    }
+
+    // Starts the server and the manager; an empty string when it cannot.
+    QString start()
+    {
+        server_.setStandardErrorFile(QProcess::nullDevice());
+        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                               QStringLiteral("-screen"), QStringLiteral("0"),
+                                               QStringLiteral("800x600x24")});
+        if (!server_.waitForStarted(kTimeoutMs))
+            return {};
+        QDeadlineTimer deadline(kTimeoutMs);
+        while (!server_.canReadLine() && server_.state() == QProcess::Running && !deadline.hasExpired())
+            server_.waitForReadyRead(100);
+        const QByteArray number = server_.readLine().trimmed();
+        if (number.isEmpty())
+            return {};
+        display_ = ":" + number;
+        manager_ = xcb_connect(display_.constData(), nullptr);
+        control_ = xcb_connect(display_.constData(), nullptr);
+        if (xcb_connection_has_error(manager_) || xcb_connection_has_error(control_))
+            return {};
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(manager_)).data->root;
+        activeWindow_ = atom("_NET_ACTIVE_WINDOW");
+        pidAtom_ = atom("_NET_WM_PID");
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        if (xcb_generic_error_t* error = xcb_request_check(
+                manager_, xcb_change_window_attributes_checked(manager_, root_, XCB_CW_EVENT_MASK, &mask))) {
+            std::free(error);
+            return {};
+        }
+        // Qt asks for activation with _NET_ACTIVE_WINDOW only where the
+        // window manager says it supports it.
+        xcb_change_property(manager_, XCB_PROP_MODE_REPLACE, root_, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 1,
+                            &activeWindow_);
+        wakeWindow_ = makeWindow(manager_);
+        timeWindow_ = makeWindow(control_);
+        const uint32_t propertyMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(control_, timeWindow_, XCB_CW_EVENT_MASK, &propertyMask);
+        xcb_flush(manager_);
+        xcb_flush(control_);
+        thread_ = std::thread([this] { manage(); });
+        return QString::fromLatin1(display_);
+    }
+
+    // The X server's time now: that of a property change of our own.
+    uint32_t serverTime()
+    {
+        xcb_change_property(control_, XCB_PROP_MODE_REPLACE, timeWindow_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 1, "t");
+        xcb_flush(control_);
+        while (xcb_generic_event_t* event = xcb_wait_for_event(control_)) {
+            const bool notify = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            const uint32_t time = notify ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time : 0;
+            std::free(event);
+            if (notify)
+                return time;
+        }
+        return 0;
+    }
+
+    QStringList log() const
+    {
+        std::lock_guard lock(mutex_);
+        return log_;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        const auto cookie = xcb_intern_atom(manager_, 0, uint16_t(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(manager_, cookie, nullptr);
+        const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+    xcb_window_t makeWindow(xcb_connection_t* connection)
+    {
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        return window;
+    }
+    qint64 pidOf(xcb_window_t window)
+    {
+        const auto cookie = xcb_get_property(manager_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(manager_, cookie, nullptr);
+        qint64 pid = -1;
+        if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+            pid = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return pid;
+    }
+    void note(const QString& line)
+    {
+        std::lock_guard lock(mutex_);
+        log_ << line;
+    }
+
+    void manage()
+    {
+        while (xcb_generic_event_t* event = xcb_wait_for_event(manager_)) {
+            switch (event->response_type & 0x7f) {
+            case XCB_MAP_REQUEST: {
+                const xcb_window_t window = reinterpret_cast<xcb_map_request_event_t*>(event)->window;
+                xcb_map_window(manager_, window);
+                xcb_set_input_focus(manager_, XCB_INPUT_FOCUS_NONE, window, XCB_CURRENT_TIME);
+                const qint64 pid = pidOf(window);
+                pids_[window] = pid;
+                note(QStringLiteral("map %1").arg(pid));
+                break;
+            }
+            case XCB_UNMAP_NOTIFY: {
+                const auto* unmap = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+                if (const auto it = pids_.find(unmap->window); it != pids_.end())
+                    note(QStringLiteral("unmap %1").arg(it->second));
+                break;
+            }
+            case XCB_CONFIGURE_REQUEST: {
+                const auto* request = reinterpret_cast<xcb_configure_request_event_t*>(event);
+                std::vector<uint32_t> values;
+                const uint16_t mask = request->value_mask;
+                const uint32_t all[] = {uint32_t(request->x),     uint32_t(request->y),
+                                        request->width,           request->height,
+                                        request->border_width,    request->sibling,
+                                        request->stack_mode};
+                for (int bit = 0; bit < 7; ++bit) {
+                    if (mask & (1u << bit))
+                        values.push_back(all[bit]);
+                }
+                xcb_configure_window(manager_, request->window, mask, values.data());
+                break;
+            }
+            case XCB_CLIENT_MESSAGE: {
+                const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                if (message->type == activeWindow_) {
+                    const auto it = pids_.find(message->window);
+                    const qint64 pid = it != pids_.end() ? it->second : -1;
+                    note(QStringLiteral("activate %1 source=%2 time=%3")
+                             .arg(pid)
+                             .arg(message->data.data32[0])
+                             .arg(message->data.data32[1]));
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            std::free(event);
+            xcb_flush(manager_);
+            if (stopping_)
+                return;
+        }
+    }
+
+    QProcess server_;
+    QByteArray display_;
+    xcb_connection_t* manager_ = nullptr;
+    xcb_connection_t* control_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_window_t wakeWindow_ = 0;
+    xcb_window_t timeWindow_ = 0;
+    xcb_atom_t activeWindow_ = 0;
+    xcb_atom_t pidAtom_ = 0;
+    std::map<xcb_window_t, qint64> pids_;
+    std::thread thread_;
+    std::atomic<bool> stopping_ = false;
+    mutable std::mutex mutex_;
+    QStringList log_;
+};
+
+#endif
 } // namespace
 
 class InstanceTest : public QObject {
@@ -346,6 +561,79 @@ private slots:
             QVERIFY2(!first.hasLine(QStringLiteral("front\t")), qPrintable(first.output()));
         }
         ::close(fd);
+    }
+
+    // On X11 a window manager that prevents focus stealing lets a window
+    // take the focus for a request made as of a time no older than the
+    // user's last input. That input is the key press that answered the
+    // second copy's box, so the second copy hands its time on, and hands it
+    // on while the box is still there. (The first copy's own last event is
+    // older: a request with its time is refused.)
+    void aSecondCopyOnX11HandsItsInputTimeOn()
+    {
+#ifndef VISTREL_HAS_XCB
+        QSKIP("built without xcb");
+#else
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs Xvfb and xdotool");
+        TestDisplay display;
+        const QString name = display.start();
+        QVERIFY2(!name.isEmpty(), "no X server of our own");
+        const QStringList onX11{QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + name};
+
+        Copy first(first_->path(), QStringLiteral("Vistrel"), runtime_->path(), onX11);
+        QVERIFY2(first.waitFor(QStringLiteral("shown\tTForm1")), qPrintable(first.output()));
+        const qint64 firstPid = first.process().processId();
+
+        Copy second(second_->path(), QStringLiteral("Vistrel"), runtime_->path(),
+                    onX11 + QStringList{QStringLiteral("VISTREL_PROBE_REAL_BOXES=1")});
+        const qint64 secondPid = second.process().processId();
+        const QString boxMapped = QStringLiteral("map %1").arg(secondPid);
+        QVERIFY2(QTest::qWaitFor([&] { return display.log().contains(boxMapped); }, kTimeoutMs),
+                 qPrintable(display.log().join(QLatin1Char('\n'))));
+
+        const uint32_t before = display.serverTime();
+        QProcess key;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), name);
+        key.setProcessEnvironment(environment);
+        key.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(key.waitForFinished(kTimeoutMs));
+        QCOMPARE(key.exitCode(), 0);
+        const uint32_t after = display.serverTime();
+
+        QVERIFY(second.process().waitForFinished(kTimeoutMs));
+        QCOMPARE(second.process().exitCode(), 0);
+        QVERIFY2(first.waitFor(QStringLiteral("front\t")), qPrintable(first.output()));
+
+        // What the first copy asked once the box was there: to be activated
+        // as an application, as of the key press (which lies between the two
+        // times taken around it), and before the box went.
+        const QString requests = QStringLiteral("activate %1 ").arg(firstPid);
+        const QString expected = QStringLiteral("source=1 time=in %1..%2").arg(before).arg(after);
+        const auto requestsSeen = [&] {
+            QStringList seen;
+            const QStringList log = display.log();
+            bool boxGone = false;
+            for (qsizetype i = log.indexOf(boxMapped) + 1; i < log.size(); ++i) {
+                boxGone = boxGone || log[i] == QStringLiteral("unmap %1").arg(secondPid);
+                if (!log[i].startsWith(requests))
+                    continue;
+                const QStringList parts = log[i].mid(requests.size()).split(QLatin1Char(' '));
+                const uint32_t time = parts.value(1).section(QLatin1Char('='), 1).toUInt();
+                seen << (parts.value(0) + QStringLiteral(" time=")
+                         + (time >= before && time <= after ? QStringLiteral("in %1..%2").arg(before).arg(after)
+                                                            : QString::number(time))
+                         + (boxGone ? QStringLiteral(" after the box went") : QString()));
+            }
+            return seen;
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return !requestsSeen().isEmpty(); }, kTimeoutMs),
+                 qPrintable(display.log().join(QLatin1Char('\n'))));
+        const QStringList seen = requestsSeen();
+        QCOMPARE(seen, QStringList{expected});
+#endif
     }
 
     void aKilledCopyLeavesNoLockBehind()

@@ -18,6 +18,8 @@
 //   VISTREL_PROBE_MINIMISE   minimise the working window once it is shown
 //   VISTREL_PROBE_OUTPUT     once the working window is shown, change the
 //                            output directory to this, as its dialog would
+//   VISTREL_PROBE_REAL_BOXES the program's own message boxes, answered by
+//                            whoever drives the display; none is reported
 #include "forms/MainWindow.h"
 #include "forms/SplashWindow.h"
 #include "toolkit/Application.h"
@@ -152,6 +154,7 @@ Q_COREAPP_STARTUP_FUNCTION(observe)
 int main(int argc, char** argv)
 {
     static ScriptedMessages messages;
-    vistrel::ui::setMessageService(&messages);
+    if (!qEnvironmentVariableIsSet("VISTREL_PROBE_REAL_BOXES"))
+        vistrel::ui::setMessageService(&messages);
     return vistrelMain(argc, argv);
 }

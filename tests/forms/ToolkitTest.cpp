@@ -498,6 +498,31 @@ private slots:
     // an X11 tray (elsewhere icons go over D-Bus), and only the headless
     // platforms lack a stacking order and size limits, on which the tool
     // windows' flags and the full view's size depend.
+    // The session manager starts the program again at the next login from a
+    // folder of its own: a name relative to the folder it was first started
+    // from would not be found there.
+    void theRestartCommandNamesTheProgramByItsFullPath_data()
+    {
+        QTest::addColumn<QStringList>("qtCommand");
+        QTest::addColumn<QStringList>("expected");
+        const QString exe = QStringLiteral("/home/player/build/Vistrel");
+        QTest::newRow("started as ./Vistrel")
+            << QStringList{QStringLiteral("./Vistrel"), QStringLiteral("-session"), QStringLiteral("10a_1700")}
+            << QStringList{exe, QStringLiteral("-session"), QStringLiteral("10a_1700")};
+        QTest::newRow("found on the PATH, with a name of its own")
+            << QStringList{QStringLiteral("Vistrel"), QStringLiteral("-session"), QStringLiteral("10a_1700"),
+                           QStringLiteral("-name"), QStringLiteral("vistrel")}
+            << QStringList{exe, QStringLiteral("-session"), QStringLiteral("10a_1700"), QStringLiteral("-name"),
+                           QStringLiteral("vistrel")};
+        QTest::newRow("none yet") << QStringList{} << QStringList{exe};
+    }
+    void theRestartCommandNamesTheProgramByItsFullPath()
+    {
+        QFETCH(QStringList, qtCommand);
+        QFETCH(QStringList, expected);
+        QCOMPARE(Application::restartCommand(qtCommand, QStringLiteral("/home/player/build/Vistrel")), expected);
+    }
+
     void windowSystemFollowsThePlatformName_data()
     {
         QTest::addColumn<QString>("platform");
@@ -523,7 +548,8 @@ private slots:
         QVERIFY(!system->usesActivationTokens());
         QWidget window;
         system->setSkipTaskbar(&window, true);
-        QCOMPARE(system->requestActivationToken(window.windowHandle()), QString());
+        QCOMPARE(system->requestActivationToken(window.windowHandle(), 1234), QString());
+        QVERIFY(!system->activatesWithTokenAlone(QStringLiteral("vistrel_TIME1234")));
     }
 
 private:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -38,16 +39,21 @@ public:
     // nothing where the window system has no such hint.
     virtual void setSkipTaskbar(QWidget* window, bool skip) = 0;
 
-    // Where a program cannot take the focus by itself (Wayland), the one
-    // that has it (a launcher, or a second copy of ours whose box the user
-    // has just answered) asks for a token and passes it on, and the program
-    // that is to come forward shows it when it asks to be activated.
-    // Whether this window system hands the focus on that way.
+    // The program that has the user's attention (a launcher, or a second
+    // copy of ours whose box the user has just answered) hands the focus on
+    // with a token, and the program that is to come forward shows it when it
+    // asks to be activated. On Wayland, where a program cannot take the
+    // focus by itself, the token is one of xdg_activation_v1. On X11 it is
+    // a startup-notification id ("..._TIME<n>"): what counts there is the
+    // time n of the user's input, which the window manager compares with
+    // the time of the last input elsewhere before it lets a window take the
+    // focus. Whether this window system hands the focus on that way.
     virtual bool usesActivationTokens() const = 0;
-    // A token given against the last key press or click this program
-    // received, in window (which must still be on screen); empty when there
-    // is none or the compositor refuses.
-    virtual QString requestActivationToken(QWindow* window) = 0;
+    // A token given against the key press or click this program has just
+    // received in window (which must still be on screen); inputTime is that
+    // event's timestamp. Empty when there is none or the compositor
+    // refuses.
+    virtual QString requestActivationToken(QWindow* window, quint64 inputTime) = 0;
     // Activates window with token: a window that is there already (perhaps
     // on another workspace, or behind others).
     virtual void activateWithToken(QWindow* window, const QString& token) = 0;
@@ -55,6 +61,12 @@ public:
     // compositor ignores a window it has not put on screen yet, and a token
     // is good for one request, so it waits until the window is on screen.
     virtual void activateWithTokenWhenShown(QWindow* window, const QString& token) = 0;
+    // Whether activating with token is all it takes, so that the plain
+    // request for the focus is left out. On X11 the plain request carries
+    // the time of this program's own last event, older than the user's
+    // input in the other program: a window manager that prevents focus
+    // stealing refuses it and marks the window as demanding attention.
+    virtual bool activatesWithTokenAlone(const QString& token) const = 0;
 };
 
 // The window system the program runs on, chosen at the first call; the

@@ -20,9 +20,10 @@ public:
     bool hasX11Tray() const override { return false; }
     void setSkipTaskbar(QWidget*, bool) override {}
     bool usesActivationTokens() const override { return false; }
-    QString requestActivationToken(QWindow*) override { return {}; }
+    QString requestActivationToken(QWindow*, quint64) override { return {}; }
     void activateWithToken(QWindow*, const QString&) override {}
     void activateWithTokenWhenShown(QWindow*, const QString&) override {}
+    bool activatesWithTokenAlone(const QString&) const override { return false; }
 
 private:
     bool headless_;

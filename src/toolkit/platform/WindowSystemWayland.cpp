@@ -140,6 +140,14 @@ public:
 
     bool available() const { return activation_ != nullptr; }
 
+    // Returns once the compositor has handled every request sent so far,
+    // Qt's as well as ours: one queue's round trip flushes the connection.
+    void sync()
+    {
+        if (display_ != nullptr && queue_ != nullptr)
+            wait();
+    }
+
     QString requestToken(wl_surface* surface, wl_seat* seat, uint32_t serial)
     {
         if (!available())
@@ -199,6 +207,11 @@ void activateThroughQt(QWindow* window, const QString& token)
     window->requestActivate();
     // Not left for a window that had none to show it to.
     qunsetenv("XDG_ACTIVATION_TOKEN");
+    // Some compositors (mutter) check a token when it is used: the window
+    // that asked for it must still be there and have the focus. The other
+    // copy keeps its box until we answer, so the request must have been
+    // handled by then, not merely written.
+    Activation::instance().sync();
 }
 
 // Waits for a window to come on screen, then activates it; gives up after a
@@ -247,8 +260,10 @@ bool WindowSystemWayland::usesActivationTokens() const
 #endif
 }
 
-QString WindowSystemWayland::requestActivationToken(QWindow* window)
+QString WindowSystemWayland::requestActivationToken(QWindow* window, quint64 inputTime)
 {
+    // The compositor goes by the input's serial, not its time.
+    Q_UNUSED(inputTime);
 #ifdef VISTREL_HAS_WAYLAND
     if (!usesActivationTokens())
         return {};

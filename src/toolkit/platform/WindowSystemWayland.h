@@ -15,9 +15,12 @@ public:
     bool hasX11Tray() const override { return false; }
     void setSkipTaskbar(QWidget*, bool) override {}
     bool usesActivationTokens() const override;
-    QString requestActivationToken(QWindow* window) override;
+    QString requestActivationToken(QWindow* window, quint64 inputTime) override;
     void activateWithToken(QWindow* window, const QString& token) override;
     void activateWithTokenWhenShown(QWindow* window, const QString& token) override;
+    // The token comes after Qt's own request, which asks for a token of its
+    // own; both are left as they were tested on sway and Plasma.
+    bool activatesWithTokenAlone(const QString&) const override { return false; }
 };
 
 } // namespace vistrel::ui

@@ -1,7 +1,13 @@
 #include "toolkit/platform/WindowSystemX11.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <optional>
 
 #ifdef VISTREL_HAS_XCB
 #include <QtGui/qguiapplication_platform.h>
@@ -18,6 +24,33 @@ namespace vistrel::ui {
 
 namespace {
 
+// The id's time: the decimal number after its last "_TIME", as startup
+// notification writes it. 0 is no time (CurrentTime) and counts as none.
+std::optional<quint32> tokenTime(const QString& token)
+{
+    const qsizetype at = token.lastIndexOf(QLatin1String("_TIME"));
+    if (at < 0)
+        return std::nullopt;
+    const QStringView digits = QStringView(token).mid(at + 5);
+    if (digits.isEmpty() || digits.size() > 10)
+        return std::nullopt;
+    quint64 time = 0;
+    for (QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        time = time * 10 + quint64(c.unicode() - '0');
+    }
+    if (time == 0 || time > 0xffffffffu)
+        return std::nullopt;
+    return quint32(time);
+}
+
+xcb_connection_t* qtConnection()
+{
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 {
     const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
@@ -27,12 +60,107 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     return result;
 }
 
+// Asks the window manager to activate window (EWMH _NET_ACTIVE_WINDOW) for
+// an application, as of time.
+void requestActiveWindow(QWindow* window, quint32 time)
+{
+    xcb_connection_t* connection = qtConnection();
+    const xcb_atom_t activeWindow = connection != nullptr ? atom(connection, "_NET_ACTIVE_WINDOW") : xcb_atom_t(XCB_ATOM_NONE);
+    if (activeWindow == XCB_ATOM_NONE)
+        return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    QWindow* current = QGuiApplication::focusWindow();
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window->winId());
+    event.type = activeWindow;
+    event.data.data32[0] = 1; // from an application
+    event.data.data32[1] = time;
+    event.data.data32[2] = current != nullptr && current != window ? static_cast<uint32_t>(current->winId()) : 0;
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+}
+
+// Waits for a window to come on screen, then asks for it to be activated;
+// gives up after a while or when the window goes.
+class ActivateWhenExposed : public QObject {
+public:
+    ActivateWhenExposed(QWindow* window, quint32 time)
+        : QObject(window)
+        , window_(window)
+        , time_(time)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(5000, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+            // After Qt's own request, which it sends when the window is mapped.
+            QTimer::singleShot(0, this, [this] {
+                if (window_ && window_->isExposed())
+                    requestActiveWindow(window_, time_);
+                deleteLater();
+            });
+            window_->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWindow> window_;
+    quint32 time_;
+};
+
 } // namespace
+
+bool WindowSystemX11::usesActivationTokens() const
+{
+    return qtConnection() != nullptr;
+}
+
+QString WindowSystemX11::requestActivationToken(QWindow* window, quint64 inputTime)
+{
+    Q_UNUSED(window);
+    // Qt gives X11 input events the server's time; it wraps at 32 bits.
+    const auto time = quint32(inputTime);
+    if (!usesActivationTokens() || time == 0)
+        return {};
+    return QStringLiteral("vistrel_TIME%1").arg(time);
+}
+
+void WindowSystemX11::activateWithToken(QWindow* window, const QString& token)
+{
+    const std::optional<quint32> time = tokenTime(token);
+    if (window == nullptr || !time || !usesActivationTokens())
+        return;
+    requestActiveWindow(window, *time);
+}
+
+void WindowSystemX11::activateWithTokenWhenShown(QWindow* window, const QString& token)
+{
+    const std::optional<quint32> time = tokenTime(token);
+    if (window == nullptr || !time || !usesActivationTokens())
+        return;
+    if (window->isExposed())
+        requestActiveWindow(window, *time);
+    else
+        new ActivateWhenExposed(window, *time);
+}
+
+bool WindowSystemX11::activatesWithTokenAlone(const QString& token) const
+{
+    return usesActivationTokens() && tokenTime(token).has_value();
+}
 
 void WindowSystemX11::setSkipTaskbar(QWidget* window, bool skip)
 {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t* connection = qtConnection();
     if (connection == nullptr)
         return;
     const auto id = static_cast<xcb_window_t>(window->winId());
@@ -83,6 +211,11 @@ void WindowSystemX11::setSkipTaskbar(QWidget* window, bool skip)
 #else
 
 void WindowSystemX11::setSkipTaskbar(QWidget*, bool) {}
+bool WindowSystemX11::usesActivationTokens() const { return false; }
+QString WindowSystemX11::requestActivationToken(QWindow*, quint64) { return {}; }
+void WindowSystemX11::activateWithToken(QWindow*, const QString&) {}
+void WindowSystemX11::activateWithTokenWhenShown(QWindow*, const QString&) {}
+bool WindowSystemX11::activatesWithTokenAlone(const QString&) const { return false; }
 
 #endif
 

@@ -1,7 +1,9 @@
 // X11: windows are stacked, the tray may be the X11 one, and the taskbar
 // hint is set with EWMH (_NET_WM_STATE_SKIP_TASKBAR) on Qt's connection.
-// A window comes forward by asking for it (Qt's requestActivate), so no
-// token is handed between programs.
+// The token handed between programs is a startup-notification id whose
+// "_TIME<n>" part is the X server time of the user's input; the window
+// asks for the focus with that time (_NET_ACTIVE_WINDOW), which is what a
+// window manager that prevents focus stealing compares.
 #pragma once
 
 #include "toolkit/platform/WindowSystem.h"
@@ -14,10 +16,11 @@ public:
     bool keepsSizeLimits() const override { return true; }
     bool hasX11Tray() const override { return true; }
     void setSkipTaskbar(QWidget* window, bool skip) override;
-    bool usesActivationTokens() const override { return false; }
-    QString requestActivationToken(QWindow*) override { return {}; }
-    void activateWithToken(QWindow*, const QString&) override {}
-    void activateWithTokenWhenShown(QWindow*, const QString&) override {}
+    bool usesActivationTokens() const override;
+    QString requestActivationToken(QWindow* window, quint64 inputTime) override;
+    void activateWithToken(QWindow* window, const QString& token) override;
+    void activateWithTokenWhenShown(QWindow* window, const QString& token) override;
+    bool activatesWithTokenAlone(const QString& token) const override;
 };
 
 } // namespace vistrel::ui
