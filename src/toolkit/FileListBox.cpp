@@ -448,12 +448,24 @@ void FileListBox::marksChanged()
     // The model says that marks changed, not which: the entries whose mark
     // is not what was last announced are.
     marksAnnounced_.resize(static_cast<std::size_t>(files_.count()), false);
+    std::vector<int> changed;
     for (int i = 0; i < files_.count(); ++i) {
         const bool marked = files_.isMarked(i);
         if (marksAnnounced_[static_cast<std::size_t>(i)] == marked)
             continue;
         marksAnnounced_[static_cast<std::size_t>(i)] = marked;
-        QAccessibleEvent event(this, marked ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+        changed.push_back(i);
+    }
+    // A move of the selection is told entry by entry; a whole list marked
+    // or cleared at once (an export selects every entry) is one event, or a
+    // screen reader flooded with them drops what is said after it.
+    if (changed.size() > 2) {
+        QAccessibleEvent event(this, QAccessible::SelectionWithin);
+        announce(event);
+        return;
+    }
+    for (const int i : changed) {
+        QAccessibleEvent event(this, files_.isMarked(i) ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
         event.setChild(i);
         announce(event);
     }

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 
 namespace vistrel::ui {
@@ -46,9 +47,13 @@ void Gauge::addProgress(int delta)
 
 void Gauge::announceValue(int percentBefore)
 {
-    if (percent() == percentBefore || !accessibilityListening())
+    const int now = percent();
+    if (now == percentBefore || !accessibilityListening())
         return;
-    QAccessibleValueChangeEvent event(this, percent());
+    if (now != 0 && now != 100 && std::abs(now - announced_) < 10)
+        return;
+    announced_ = now;
+    QAccessibleValueChangeEvent event(this, now);
     announce(event);
 }
 

@@ -25,9 +25,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Tells assistive technology of a new percentage.
+    // Tells assistive technology of a new percentage, in steps of a tenth:
+    // a screen reader flooded with a value for every screenshot drops the
+    // result spoken after the batch along with them.
     void announceValue(int percentBefore);
 
+    int announced_ = 0;
     int maximum_ = 0;
     int progress_ = 0;
 };

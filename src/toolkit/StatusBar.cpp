@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace vistrel::ui {
 
@@ -16,6 +17,8 @@ constexpr int kGap = 2;
 StatusBar::StatusBar(QWidget* parent)
     : QWidget(parent)
 {
+    pendingAnnouncement_.setSingleShot(true);
+    connect(&pendingAnnouncement_, &QTimer::timeout, this, &StatusBar::announcePending);
 }
 
 void StatusBar::addPanel(int width, Qt::Alignment alignment, const QString& text)
@@ -36,7 +39,27 @@ void StatusBar::setPanelText(int index, const QString& text)
         return;
     panel.text = text;
     repaint(panelRect(index));
-    if (accessibilityListening()) {
+    if (accessibilityListening())
+        announcePanel(index);
+}
+
+void StatusBar::announcePanel(int index)
+{
+    constexpr qint64 kQuietMs = 250;
+    pendingPanels_.insert(index);
+    if (lastAnnounced_.isValid() && !lastAnnounced_.hasExpired(kQuietMs)) {
+        if (!pendingAnnouncement_.isActive())
+            pendingAnnouncement_.start(static_cast<int>(kQuietMs - lastAnnounced_.elapsed()));
+        return;
+    }
+    announcePending();
+}
+
+void StatusBar::announcePending()
+{
+    pendingAnnouncement_.stop();
+    lastAnnounced_.start();
+    for (const int index : std::exchange(pendingPanels_, {})) {
         // A panel is read out by its name.
         QAccessibleEvent event(this, QAccessible::NameChanged);
         event.setChild(index);

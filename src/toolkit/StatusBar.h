@@ -1,9 +1,12 @@
 // A status bar of fixed-width panels; the last panel takes what is left.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
+#include <set>
 #include <vector>
 
 namespace vistrel::ui {
@@ -32,6 +35,14 @@ private:
         QString text;
     };
     std::vector<Panel> panels_;
+    // A count rewritten for every screenshot of a batch would flood a
+    // screen reader: a panel's change is told at most every quarter second,
+    // and the last one always.
+    void announcePanel(int index);
+    void announcePending();
+    QElapsedTimer lastAnnounced_;
+    QTimer pendingAnnouncement_;
+    std::set<int> pendingPanels_;
 };
 
 } // namespace vistrel::ui

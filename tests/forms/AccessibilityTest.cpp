@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -350,6 +352,40 @@ private slots:
         QVERIFY(wasHeard(QAccessible::NameChanged, Form1->statusBar, 2));
         QCOMPARE(accessible(Form1->statusBar)->child(2)->text(QAccessible::Name),
                  QStringLiteral("3 Screenshots have been exported"));
+    }
+
+    // A screen reader that gets more than a few dozen events at once drops
+    // them, and with them the result said after the batch: a batch of 30
+    // selects, counts and moves the gauge without a flood, and the count's
+    // last value is still told.
+    void aLongExportDoesNotFloodAScreenReader()
+    {
+        for (int i = 0; i < 30; ++i) {
+            const std::vector<std::uint8_t> bgr(4 * 3 * 3, 0x40);
+            vistrel::test::writeFile(QFile::encodeName(hl_ + QStringLiteral("/many%1.bmp").arg(i, 2, 10, QLatin1Char('0')))
+                                         .toStdString(),
+                                     vistrel::test::makeBmp24(4, 3, bgr));
+        }
+        Form1->onRefresh();
+        QCOMPARE(Form1->screenshotList->files().count(), 33);
+        heard().clear();
+        Form1->onExportAll();
+        QCOMPARE(QDir(out_).entryList(QDir::Files).size(), 33);
+
+        int selection = 0, values = 0, counts = 0;
+        for (const Heard& h : heard()) {
+            selection += h.object == Form1->screenshotList && h.type != QAccessible::Focus ? 1 : 0;
+            values += h.object == Form1->progressGauge ? 1 : 0;
+            counts += h.object == Form1->statusBar ? 1 : 0;
+        }
+        QVERIFY2(selection + values + counts < 30,
+                 qPrintable(QStringLiteral("%1 selection, %2 gauge and %3 status events").arg(selection).arg(values).arg(counts)));
+        // The count's last change is told once the quarter second is over.
+        QTRY_VERIFY(std::count_if(heard().begin(), heard().end(), [](const Heard& h) {
+                        return h.object == Form1->statusBar && h.type == QAccessible::NameChanged;
+                    }) >= 2);
+        QCOMPARE(accessible(Form1->statusBar)->child(2)->text(QAccessible::Name),
+                 QStringLiteral("33 Screenshots have been exported"));
     }
 
     void theMainWindowIsAFrameAndEnterPressesTheDefaultItShows()
