@@ -415,17 +415,8 @@ private:
         const FileDescriptor written(::open(p.temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
         if (!written.isOpen())
             return false;
-        std::vector<std::uint8_t>& a = compareA_;
-        std::vector<std::uint8_t>& b = compareB_;
-        a.resize(64 * 1024);
-        b.resize(64 * 1024);
-        for (off_t at = 0; at < st.st_size;) {
-            const ssize_t n = ::pread(existing.get(), a.data(), a.size(), at);
-            if (n <= 0 || ::pread(written.get(), b.data(), static_cast<std::size_t>(n), at) != n ||
-                std::memcmp(a.data(), b.data(), static_cast<std::size_t>(n)) != 0)
-                return false;
-            at += n;
-        }
+        if (!sameBytes(existing.get(), written.get(), st.st_size, compareA_, compareB_))
+            return false;
         if (!syncFile(existing.get()))
             return false;
         p.exported.jpeg = FileStamp::of(st);
@@ -463,8 +454,8 @@ private:
     JpegEncoder encoder_;
     FileDescriptor directory_;
     std::vector<Pending> pending_;
-    std::vector<std::uint8_t> compareA_;
-    std::vector<std::uint8_t> compareB_;
+    std::vector<char> compareA_;
+    std::vector<char> compareB_;
     std::vector<std::string> written_;
     std::vector<ExportedScreenshot> exported_;
 };

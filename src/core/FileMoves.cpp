@@ -20,6 +20,20 @@
 
 namespace vistrel {
 
+bool sameBytes(int a, int b, off_t size, std::vector<char>& bufferA, std::vector<char>& bufferB)
+{
+    bufferA.resize(64 * 1024);
+    bufferB.resize(64 * 1024);
+    for (off_t at = 0; at < size;) {
+        const ssize_t n = ::pread(a, bufferA.data(), bufferA.size(), at);
+        if (n <= 0 || ::pread(b, bufferB.data(), static_cast<std::size_t>(n), at) != n ||
+            std::memcmp(bufferA.data(), bufferB.data(), static_cast<std::size_t>(n)) != 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
 namespace {
 
 constexpr std::string_view kPrefix = ".vistrel-";
@@ -291,15 +305,10 @@ bool isSecondCopy(const std::string& aside, const std::string& path)
     const ReadLease namedLease(named.get());
     if (copyLease.state() == ReadLease::State::Writer || namedLease.state() == ReadLease::State::Writer)
         return false;
-    std::vector<char> x(64 * 1024);
-    std::vector<char> y(64 * 1024);
-    for (off_t at = 0; at < a.st_size;) {
-        const ssize_t n = ::pread(copy.get(), x.data(), x.size(), at);
-        if (n <= 0 || ::pread(named.get(), y.data(), static_cast<std::size_t>(n), at) != n ||
-            std::memcmp(x.data(), y.data(), static_cast<std::size_t>(n)) != 0)
-            return false;
-        at += n;
-    }
+    std::vector<char> x;
+    std::vector<char> y;
+    if (!sameBytes(copy.get(), named.get(), a.st_size, x, y))
+        return false;
     struct stat after {};
     if (::fstat(named.get(), &after) != 0 || after.st_size != b.st_size ||
         after.st_mtim.tv_sec != b.st_mtim.tv_sec || after.st_mtim.tv_nsec != b.st_mtim.tv_nsec)

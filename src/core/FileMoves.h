@@ -17,12 +17,19 @@
 #include "core/FileStamp.h"
 
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace vistrel {
 
 // A fresh name in `directory` for a temporary file of this process:
 // ".vistrel-<pid>-<12 letters or digits>.tmp".
 std::string temporaryFilePath(const std::string& directory);
+
+// Whether the first `size` bytes of two open files are the same, read
+// through the two buffers (kept by a caller that compares often).
+bool sameBytes(int a, int b, off_t size, std::vector<char>& bufferA, std::vector<char>& bufferB);
 
 // Removes the temporary files (the name above, a regular file) left in
 // `directory` by processes no longer running, or by this one, which must

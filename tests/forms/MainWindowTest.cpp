@@ -57,6 +57,21 @@ using namespace vistrel::ui;
 
 namespace {
 
+// Sets a file's times to 23:59:59 UTC of a day: the longest time a
+// preview shows.
+bool setModified(const QString& path, int year, int month, int day)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = 23;
+    t.tm_min = 59;
+    t.tm_sec = 59;
+    const utimbuf late{timegm(&t), timegm(&t)};
+    return ::utime(QFile::encodeName(path).constData(), &late) == 0;
+}
+
 // 7 March 2001 09:05:03 in the test's time zone (UTC); shown as 09:05:02.
 std::time_t march7()
 {
@@ -788,15 +803,7 @@ private slots:
     {
         shot("a.bmp");
         shot("de_dust2.bmp");
-        std::tm t{};
-        t.tm_year = 126;
-        t.tm_mon = 11;
-        t.tm_mday = 13;
-        t.tm_hour = 23;
-        t.tm_min = 59;
-        t.tm_sec = 59;
-        const utimbuf late{timegm(&t), timegm(&t)};
-        QVERIFY(::utime(bytes(hl_ + QStringLiteral("/de_dust2.bmp")).c_str(), &late) == 0);
+        QVERIFY(setModified(hl_ + QStringLiteral("/de_dust2.bmp"), 2026, 12, 13));
         const QString longPath = dir_->filePath(QStringLiteral(
             "home/player/.local/share/Steam/steamapps/common/a library folder with a long name/Half-Life"));
         QVERIFY(QDir().mkpath(longPath));
@@ -838,15 +845,7 @@ private slots:
     void previewValuesStandOnTheirCaptionsLine()
     {
         shot("de_dust2.bmp", 640, 480);
-        std::tm t{};
-        t.tm_year = 126;
-        t.tm_mon = 8;
-        t.tm_mday = 28;
-        t.tm_hour = 23;
-        t.tm_min = 59;
-        t.tm_sec = 59;
-        const utimbuf late{timegm(&t), timegm(&t)};
-        QVERIFY(::utime(bytes(hl_ + QStringLiteral("/de_dust2.bmp")).c_str(), &late) == 0);
+        QVERIFY(setModified(hl_ + QStringLiteral("/de_dust2.bmp"), 2026, 9, 28));
         Form1->FormActivate();
         clickRow(0);
         const std::pair<QLabel*, QLabel*> lines[] = {
