@@ -42,8 +42,11 @@ AutomaticExportDialog::AutomaticExportDialog()
     // The form description holds the client area of a 273 x 291 window with
     // a small caption and sizing frame.
     ui_.setupUi(this);
-    // The unit stands after the field on the screen; spoken, it belongs to it.
-    minutesField->setAccessibleName(QStringLiteral("Export the screenshots all … minutes"));
+    // The unit stands after the field on the screen; spoken, it belongs to
+    // it. The caption before the field is its label already, which a screen
+    // reader says first, so the name is the unit alone: "Export the
+    // screenshots all", "minutes", the value.
+    minutesField->setAccessibleName(QStringLiteral("minutes"));
     setBorder(Border::SizeToolWin, SystemMenu);
     move(364, 208);
 

@@ -492,7 +492,12 @@ private slots:
         runModal(Form5, [&] {
             QAccessibleInterface* spin = accessible(Form5->minutesField);
             QCOMPARE(spin->role(), QAccessible::SpinBox);
-            QCOMPARE(spin->text(QAccessible::Name), QStringLiteral("Export the screenshots all … minutes"));
+            QCOMPARE(spin->text(QAccessible::Name), QStringLiteral("minutes"));
+            // The caption is its label, as a screen reader says it first.
+            const auto labels = spin->relations(QAccessible::Label);
+            QVERIFY(std::any_of(labels.begin(), labels.end(), [](const auto& relation) {
+                return relation.first->text(QAccessible::Name) == QStringLiteral("Export the screenshots all");
+            }));
             QAccessibleValueInterface* value = spin->valueInterface();
             QVERIFY(value != nullptr);
             QCOMPARE(value->currentValue().toInt(), 2);
