@@ -41,10 +41,17 @@ struct ThreadPriority {
     }
 };
 
+// Empty when the file cannot be read: a thread's files fail with ESRCH once
+// it has ended, which the stream reports by throwing even without
+// exceptions asked for.
 inline std::string readText(const std::filesystem::path& path)
 {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    try {
+        std::ifstream in(path);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
 }
 
 // Empty name when the thread has gone meanwhile.
@@ -79,8 +86,11 @@ inline std::vector<ThreadPriority> threadsOf(pid_t pid)
 {
     std::vector<ThreadPriority> threads;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        ThreadPriority t = priorityOf(pid, static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    // Stepped with an error code: the listing itself fails once the process
+    // has ended.
+    std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        ThreadPriority t = priorityOf(pid, static_cast<pid_t>(std::stol(it->path().filename().string())));
         if (!t.name.empty())
             threads.push_back(std::move(t));
     }
