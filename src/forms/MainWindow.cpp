@@ -125,6 +125,9 @@ QChar mnemonicOf(const QString& caption)
 
 MainWindow::MainWindow()
 {
+    // Before the controls: a screen reader's view of a window is made once,
+    // and newer Qt makes it as soon as the window gets its name.
+    vistrel::ui::exposeAsMainWindow(this);
     ui_.setupUi(this);
     // The controls sit in a client area below the menu bar, so their
     // coordinates are client coordinates whatever the menu bar's height.
@@ -185,7 +188,6 @@ MainWindow::MainWindow()
 
     exportSelectedButton->setDefault(true);
     vistrel::ui::keepDefaultButton(this);
-    vistrel::ui::exposeAsMainWindow(this);
     // Several commands disable their own button; the keyboard then goes on
     // in the list, where Enter reaches only the default button.
     setFocusFallback(screenshotList);

@@ -666,6 +666,11 @@ void announceResult(QWidget* window, const QString& text)
 void exposeAsMainWindow(QWidget* window)
 {
     window->setProperty(kMainWindowProperty, true);
+    // A view made before (newer Qt makes one as soon as a window is named)
+    // keeps its role for good: it goes, and the next look makes a frame.
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(window);
+    if (view != nullptr && view->role() != QAccessible::Window)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(view));
 }
 
 void keepDefaultButton(QWidget* window)
